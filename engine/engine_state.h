@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/option_types.h"
+#include "platform/api/clock.h"
+
+namespace keyturn {
+
+// The settings-driven part of the engine state, loaded at start-up.
+extern ShiftOption selectedShiftOption;
+extern Key2Option selectedKey2Option;
+extern bool hotkeysEnabled;
+extern bool orderInsensitiveEnabled;
+
+// The detector's latch and the key flags, declared together in this order.
+extern bool comboActive;
+extern bool shiftDown;
+extern bool matchedShiftDown;
+extern bool leftShiftDown;
+extern bool rightShiftDown;
+extern bool controlDown;
+extern bool commandDown;
+extern bool optionDown;
+extern bool leftControlDown;
+extern bool rightControlDown;
+extern bool leftCommandDown;
+extern bool rightCommandDown;
+extern bool leftOptionDown;
+extern bool rightOptionDown;
+extern bool selectedKey2Down;
+extern bool extraModifierDown;
+
+extern std::optional<std::string> lastDiagnosticState;
+extern platform::TimePoint lastSwitchRequestedAt;
+extern std::optional<std::uint64_t> lastFlagsRawValue;
+extern platform::TimePoint lastFlagsAt;
+extern std::optional<std::int64_t> lastFlagsKeyCode;
+
+// The family bits of the flags word; every other bit is ignored by the tracker.
+inline constexpr std::uint64_t kFlagShift = 0x20000;
+inline constexpr std::uint64_t kFlagControl = 0x40000;
+inline constexpr std::uint64_t kFlagOption = 0x80000;
+inline constexpr std::uint64_t kFlagCommand = 0x100000;
+
+// Sets the latch, the key flags, the last state and the time points to their start values
+// (the settings-driven variables are left as they are).
+void resetEngineState();
+
+}  // namespace keyturn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace keyturn::platform {
+
+// Property values of input sources, as the text-input-source service names them.
+inline constexpr const char* kTISCategoryKeyboardInputSource = "TISCategoryKeyboardInputSource";
+inline constexpr const char* kTISTypeKeyboardLayout = "TISTypeKeyboardLayout";
+inline constexpr const char* kTISTypeKeyboardInputMode = "TISTypeKeyboardInputMode";
+
+// One input source with the three properties the switcher reads; any may be missing.
+// `handle` is the backend's own reference, meaningful only to the backend that made it.
+struct InputSource {
+    std::uint64_t handle = 0;
+    std::optional<std::string> identifier;
+    std::optional<std::string> category;
+    std::optional<std::string> type;
+};
+
+class InputSourceService {
+public:
+    virtual ~InputSourceService() = default;
+    // The enabled, select-capable keyboard input sources in the service's order, or none
+    // when the service gives no list.
+    virtual std::optional<std::vector<InputSource>> enabledKeyboardInputSources() = 0;
+    // The currently selected keyboard input source, or none.
+    virtual std::optional<InputSource> currentKeyboardInputSource() = 0;
+    // Selects the source; 0 means it is now selected, any other value is the failure status.
+    virtual int selectInputSource(const InputSource& source) = 0;
+};
+
+}  // namespace keyturn::platform

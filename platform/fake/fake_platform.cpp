@@ -1,0 +1,256 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <type_traits>
+#include <utility>
+
+namespace keyturn::platform::fake {
+
+void FakeMainQueue::drain() {
+    while (!pending.empty()) {
+        auto block = std::move(pending.front());
+        pending.pop_front();
+        block();
+    }
+}
+
+std::optional<std::string> FakeBundle::pathForResource(const std::string& name,
+                                                       const std::string& extension,
+                                                       const std::string& subdirectory) {
+    if (!resources) {
+        return std::nullopt;
+    }
+    std::string relative = name + "." + extension;
+    if (!subdirectory.empty()) {
+        relative = subdirectory + "/" + relative;
+    }
+    if (std::find(files.begin(), files.end(), relative) == files.end()) {
+        return std::nullopt;
+    }
+    return *resources + "/" + relative;
+}
+
+std::optional<std::string> FakeBundle::infoDictionaryString(const std::string& key) {
+    auto found = info.find(key);
+    if (found == info.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::unique_ptr<Bundle> FakeBundles::bundleAtPath(const std::string& path) {
+    ++bundleAtPathCalls;
+    auto found = others.find(path);
+    if (found == others.end()) {
+        return nullptr;
+    }
+    return std::make_unique<FakeBundle>(found->second);
+}
+
+namespace {
+
+bool textReadsTrue(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (text == "yes" || text == "true") {
+        return true;
+    }
+    long long number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size() && number != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> FakeUserDefaults::stringForKey(const std::string& key) {
+    auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    if (auto* text = std::get_if<std::string>(&found->second)) {
+        return *text;
+    }
+    if (auto* number = std::get_if<std::int64_t>(&found->second)) {
+        return std::to_string(*number);
+    }
+    return std::nullopt;
+}
+
+std::optional<DefaultsValue> FakeUserDefaults::objectForKey(const std::string& key) {
+    auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+bool FakeUserDefaults::boolForKey(const std::string& key) {
+    auto found = values.find(key);
+    if (found == values.end()) {
+        return false;
+    }
+    return std::visit(
+        [](const auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return textReadsTrue(value);
+            } else if constexpr (std::is_same_v<T, StoredDate>) {
+                return false;
+            } else {
+                return value != 0;
+            }
+        },
+        found->second);
+}
+
+void FakeUserDefaults::setObject(const std::string& value, const std::string& key) {
+    values[key] = value;
+    ++writes;
+}
+
+void FakeUserDefaults::setBool(bool value, const std::string& key) {
+    values[key] = value;
+    ++writes;
+}
+
+bool FakeUserDefaults::synchronize() {
+    ++synchronizations;
+    return true;
+}
+
+LoginItemStatus FakeLoginItemService::status() {
+    calls.push_back("status");
+    return currentStatus;
+}
+
+std::optional<LoginItemError> FakeLoginItemService::registerItem() {
+    calls.push_back("register");
+    if (failure) {
+        return LoginItemError{*std::exchange(failure, std::nullopt)};
+    }
+    currentStatus = LoginItemStatus::enabled;
+    return std::nullopt;
+}
+
+std::optional<LoginItemError> FakeLoginItemService::unregisterItem() {
+    calls.push_back("unregister");
+    if (failure) {
+        return LoginItemError{*std::exchange(failure, std::nullopt)};
+    }
+    currentStatus = LoginItemStatus::notRegistered;
+    return std::nullopt;
+}
+
+std::optional<std::vector<InputSource>> FakeInputSourceService::enabledKeyboardInputSources() {
+    return sources;
+}
+
+std::optional<InputSource> FakeInputSourceService::currentKeyboardInputSource() {
+    if (!currentHandle || !sources) {
+        return std::nullopt;
+    }
+    for (const InputSource& source : *sources) {
+        if (source.handle == *currentHandle) {
+            return source;
+        }
+    }
+    return std::nullopt;
+}
+
+int FakeInputSourceService::selectInputSource(const InputSource& source) {
+    selected.push_back(source.handle);
+    if (selectStatus == 0) {
+        currentHandle = source.handle;
+    }
+    return selectStatus;
+}
+
+InputSource& FakeInputSourceService::addLayout(std::optional<std::string> identifier) {
+    if (!sources) {
+        sources.emplace();
+    }
+    InputSource source;
+    source.handle = sources->size() + 1;
+    source.identifier = std::move(identifier);
+    source.category = kTISCategoryKeyboardInputSource;
+    source.type = kTISTypeKeyboardLayout;
+    sources->push_back(source);
+    return sources->back();
+}
+
+class FakeEventTapPort : public EventTapPort {
+public:
+    explicit FakeEventTapPort(FakeEventTapService& service) : service_(service) {}
+    std::unique_ptr<RunLoopSource> createRunLoopSource() override {
+        if (service_.failRunLoopSource) {
+            return nullptr;
+        }
+        return std::make_unique<RunLoopSource>();
+    }
+    void addToMainRunLoop(RunLoopSource&) override { ++service_.sourcesAdded; }
+    void enable(bool enabled) override { service_.enableCalls.push_back(enabled); }
+
+private:
+    FakeEventTapService& service_;
+};
+
+std::unique_ptr<EventTapPort> FakeEventTapService::createTap(std::uint64_t eventMask,
+                                                             TapCallback tapCallback) {
+    requestedMask = eventMask;
+    if (failCreation) {
+        return nullptr;
+    }
+    callback = std::move(tapCallback);
+    return std::make_unique<FakeEventTapPort>(*this);
+}
+
+const TapEvent* FakeEventTapService::deliver(std::uint32_t type, const TapEvent* event) {
+    return callback ? callback(type, event) : event;
+}
+
+std::unique_ptr<MonitorHandle> FakeGlobalMonitorService::addGlobalMonitor(
+    std::uint64_t eventMask, MonitorHandler monitorHandler) {
+    ++installs;
+    requestedMask = eventMask;
+    if (failInstall) {
+        return nullptr;
+    }
+    handler = std::move(monitorHandler);
+    return std::make_unique<MonitorHandle>();
+}
+
+void FakeGlobalMonitorService::deliver(const MonitorEvent& event) {
+    if (handler) {
+        handler(event);
+    }
+}
+
+FakePlatform::FakePlatform() {
+    install();
+}
+
+FakePlatform::~FakePlatform() {
+    installBackend(Backend{});
+}
+
+void FakePlatform::install() {
+    Backend backend;
+    backend.clock = &clock;
+    backend.mainQueue = &mainQueue;
+    backend.process = &process;
+    backend.fileSystem = fileSystem;
+    backend.bundles = &bundles;
+    backend.propertyLists = propertyLists;
+    backend.locale = &locale;
+    backend.userDefaults = &userDefaults;
+    backend.loginItems = &loginItems;
+    backend.inputSources = &inputSources;
+    backend.eventTaps = &eventTaps;
+    backend.globalMonitors = &globalMonitors;
+    backend.toolkit = toolkit;
+    installBackend(backend);
+}
+
+}  // namespace keyturn::platform::fake

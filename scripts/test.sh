@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the warnings-as-errors
+# build with all tests (end-to-end ones under a private Xvfb), then the sanitizer build with
+# the behaviour and window tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+
+echo "== build (warnings as errors) =="
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYTURN_WERROR=ON >/dev/null
+cmake --build build -j"$jobs"
+
+echo "== tests =="
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \
+  -DKEYTURN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs"
+
+echo "== tests under the sanitizers =="
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e

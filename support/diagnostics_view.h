@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace keyturn {
+
+// What the log sink and the state log need from the Diagnostics window. The application
+// controller implements it; until it exists, nothing is forwarded.
+class DiagnosticsView {
+public:
+    virtual ~DiagnosticsView() = default;
+    // Appends the line to the window's log when the window exists; otherwise does nothing.
+    virtual void appendDiagnosticLine(const std::string& line) = 0;
+    // Refreshes the window's labels from the engine state when they exist.
+    virtual void updateDiagnosticsLabels() = 0;
+};
+
+// The application controller once it exists, else none.
+extern DiagnosticsView* diagnosticsView;
+
+}  // namespace keyturn

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace keyturn {
+
+// The path of a language's strings table: the first of the resource bundle's table, the main
+// bundle's resources directory's table and the base directory's Resources table that exists.
+std::optional<std::string> localizationFileURL(const std::string& languageCode);
+
+// The value stored for key in the language's table, or none (no table, an unreadable table,
+// a table with any non-string entry, or no such key).
+std::optional<std::string> localizedStringValue(const std::string& key,
+                                                const std::string& languageCode);
+
+}  // namespace keyturn
