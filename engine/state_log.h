@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace keyturn {
+
+// The one-line picture of the engine state, in English.
+std::string engineStateText();
+// Writes a "log.state" line and refreshes the Diagnostics labels when the state text
+// differs from the last one written.
+void logStateIfChanged();
+
+}  // namespace keyturn

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/api/input_sources.h"
+
+namespace keyturn {
+
+// Asks for a switch; returns at once. The debounced work runs later on the main queue.
+void requestInputSourceSwitch(const std::string& reason, const std::string& source);
+// Selects the input source after the current one; true when one was selected.
+bool selectNextInputSource();
+// Whether the source is a keyboard layout or input mode that may be selected.
+bool isTextInputSource(const platform::InputSource& source);
+
+}  // namespace keyturn
