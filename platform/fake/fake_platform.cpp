@@ -16,6 +16,40 @@ void FakeMainQueue::drain() {
     }
 }
 
+bool FakeFileSystem::fileExists(const std::string& path) {
+    if (files.count(path) != 0 ||
+        std::find(directories.begin(), directories.end(), path) != directories.end()) {
+        return true;
+    }
+    auto below = files.lower_bound(path + "/");
+    return below != files.end() && below->first.rfind(path + "/", 0) == 0;
+}
+
+std::optional<FileIdentity> FakeFileSystem::identity(const std::string& path) {
+    auto found = identities.find(path);
+    if (found == identities.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<std::string> FakeFileSystem::readFile(const std::string& path) {
+    ++reads;
+    auto found = files.find(path);
+    if (found == files.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FakeFileSystem::write(const std::string& path, std::string content) {
+    FileIdentity identity;
+    identity.inode = nextInode_++;
+    identity.size = static_cast<std::int64_t>(content.size());
+    identities[path] = identity;
+    files[path] = std::move(content);
+}
+
 std::optional<std::string> FakeBundle::pathForResource(const std::string& name,
                                                        const std::string& extension,
                                                        const std::string& subdirectory) {

@@ -43,6 +43,25 @@ public:
     std::optional<int> exitStatus;
 };
 
+// Files held in memory, by path. A directory exists when a file lies below it or it is listed.
+class FakeFileSystem : public FileSystem {
+public:
+    bool fileExists(const std::string& path) override;
+    std::optional<FileIdentity> identity(const std::string& path) override;
+    std::optional<std::string> readFile(const std::string& path) override;
+    std::string currentDirectoryPath() override { return currentDirectory; }
+    // Writes a file; each write gives it a new identity.
+    void write(const std::string& path, std::string content);
+    std::map<std::string, std::string> files;
+    std::map<std::string, FileIdentity> identities;
+    std::vector<std::string> directories;
+    std::string currentDirectory = "/home/user";
+    int reads = 0;
+
+private:
+    std::uint64_t nextInode_ = 1;
+};
+
 class FakeLocale : public Locale {
 public:
     std::vector<std::string> preferredLanguages() override { return languages; }
@@ -139,8 +158,9 @@ public:
     void deliver(const MonitorEvent& event);
 };
 
-// Every fake together, installed as the backend while it lives. File system and property
-// lists are given by the test (real ones reading temporary files, or none).
+// Every fake together, installed as the backend while it lives. The file system is the
+// in-memory fake unless a test points it at a real one; property lists and the toolkit are
+// given by the test (none by default).
 class FakePlatform {
 public:
     FakePlatform();
@@ -161,7 +181,8 @@ public:
     FakeInputSourceService inputSources;
     FakeEventTapService eventTaps;
     FakeGlobalMonitorService globalMonitors;
-    FileSystem* fileSystem = nullptr;
+    FakeFileSystem files;
+    FileSystem* fileSystem = &files;
     PropertyLists* propertyLists = nullptr;
     ui::Toolkit* toolkit = nullptr;
 };
