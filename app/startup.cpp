@@ -1,0 +1,48 @@
+#include "app/startup.h"
+
+#include "app/app_controller.h"
+#include "app/launch_at_login.h"
+#include "engine/engine_state.h"
+#include "engine/event_capture.h"
+#include "platform/api/backend.h"
+#include "platform/api/toolkit.h"
+#include "support/app_language.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+
+namespace keyturn {
+
+namespace {
+
+void loadSettings() {
+    currentLanguage = loadAppLanguage();
+    selectedShiftOption = loadSelectedShiftOption();
+    selectedKey2Option = loadSelectedKey2Option();
+    hotkeysEnabled = loadHotkeysEnabled(hotkeysEnabledSettingsKey);
+    orderInsensitiveEnabled = loadHotkeysEnabled(orderInsensitiveSettingsKey);
+}
+
+}  // namespace
+
+int runApplication() {
+    setSettingsKeyNames();
+    // Nothing may be logged before this.
+    debugLogging = true;
+    diagnosticLog.clear();
+    loadSettings();
+    resetEngineState();
+    appController = std::make_unique<AppController>();
+
+    resetEventCapture();
+    createEventTap();
+    logDebug(logTr("log.inputMonitoringHint"));
+    syncLaunchAtLoginPreference();
+    setupGlobalEventMonitor();
+    ensureEventTap();
+    logDebug(logTr("log.appStarted", {shortcutDescription()}));
+
+    platform::backend().toolkit->application().run();
+    return 0;
+}
+
+}  // namespace keyturn
