@@ -1,0 +1,93 @@
+#include "switching/input_source_switching.h"
+
+#include <chrono>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "platform/api/backend.h"
+#include "support/log.h"
+
+namespace keyturn {
+
+namespace {
+
+// Requests closer than this to the last accepted one are the same wish reported twice.
+constexpr auto kDebounceInterval = std::chrono::milliseconds(200);
+constexpr const char* kCharacterPaletteIdentifier = "com.apple.CharacterPaletteIM";
+constexpr const char* kUnknownIdentifier = "unknown";
+
+void runSwitchRequest(const std::string& reason, const std::string& source) {
+    const platform::TimePoint now = platform::backend().clock->now();
+    if (now - lastSwitchRequestedAt < kDebounceInterval) {
+        logDebug(logTr("log.ignoreDuplicateSwitch", {source, reason}));
+        return;
+    }
+    // Taken before selecting, so a failed selection starts a new interval as well.
+    lastSwitchRequestedAt = now;
+    logDebug(logTr("log.requestSwitch", {source, reason}));
+    selectNextInputSource();
+}
+
+// The candidate after the current one; the first when the current one is not among them
+// (or the service names no current source at all).
+std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candidates,
+                               const std::optional<platform::InputSource>& current) {
+    if (current) {
+        for (std::size_t index = 0; index < candidates.size(); ++index) {
+            // Two missing identifiers match; a missing one never matches a present one.
+            if (candidates[index].identifier == current->identifier) {
+                return (index + 1) % candidates.size();
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
+    platform::backend().mainQueue->async(
+        [reason, source] { runSwitchRequest(reason, source); });
+}
+
+bool selectNextInputSource() {
+    platform::InputSourceService& service = *platform::backend().inputSources;
+    std::optional<std::vector<platform::InputSource>> listed =
+        service.enabledKeyboardInputSources();
+    if (!listed) {
+        logDebug(logTr("log.inputSourcesUnavailable"));
+        return false;
+    }
+    std::vector<platform::InputSource> candidates;
+    for (platform::InputSource& source : *listed) {
+        if (isTextInputSource(source)) {
+            candidates.push_back(std::move(source));
+        }
+    }
+    if (candidates.empty()) {
+        logDebug(logTr("log.noTextInputSources"));
+        return false;
+    }
+    const platform::InputSource& next =
+        candidates[nextCandidateIndex(candidates, service.currentKeyboardInputSource())];
+    const int status = service.selectInputSource(next);
+    if (status != 0) {
+        logDebug(logTr("log.inputSourceSwitchFailed", {std::to_string(status)}));
+        return false;
+    }
+    logDebug(logTr("log.inputSourceSwitched", {next.identifier.value_or(kUnknownIdentifier)}));
+    return true;
+}
+
+bool isTextInputSource(const platform::InputSource& source) {
+    if (source.identifier.value_or("") == kCharacterPaletteIdentifier) {
+        return false;
+    }
+    if (source.category.value_or("") != platform::kTISCategoryKeyboardInputSource) {
+        return false;
+    }
+    const std::string type = source.type.value_or("");
+    return type == platform::kTISTypeKeyboardLayout || type == platform::kTISTypeKeyboardInputMode;
+}
+
+}  // namespace keyturn
