@@ -1,0 +1,118 @@
+#include "engine/event_capture.h"
+
+#include <string>
+
+#include "engine/combination_detector.h"
+#include "engine/engine_state.h"
+#include "platform/api/backend.h"
+#include "support/app_language.h"
+#include "support/log.h"
+
+namespace keyturn {
+
+namespace {
+
+constexpr std::uint64_t kInitialEventMask = 0x1C00;
+constexpr std::uint64_t kFamilyBits = kFlagShift | kFlagControl | kFlagOption | kFlagCommand;
+
+const std::string kEventTapSource = "EventTap";
+const std::string kGlobalMonitorSource = "GlobalMonitor";
+
+// Key-up lines name what was typed, so they stay out of standard output.
+void logKeyUp(std::int64_t keyCode, const std::string& source) {
+    logPrivate(logTr("log.keyUp", {std::to_string(keyCode), source}));
+}
+
+}  // namespace
+
+std::uint64_t eventMask = kInitialEventMask;
+std::unique_ptr<platform::RunLoopSource> eventTapRunLoopSource;
+std::unique_ptr<platform::MonitorHandle> globalEventMonitor;
+std::unique_ptr<platform::EventTapPort> eventTap;
+
+void resetEventCapture() {
+    eventMask = kInitialEventMask;
+    eventTapRunLoopSource.reset();
+    globalEventMonitor.reset();
+}
+
+void createEventTap() {
+    eventTap = platform::backend().eventTaps->createTap(eventMask, eventTapCallback);
+}
+
+const platform::TapEvent* eventTapCallback(std::uint32_t type, const platform::TapEvent* event) {
+    switch (type) {
+    case platform::kEventTypeKeyDown:
+        if (event) {
+            handleKeyDown(event->keyCode, event->flags, kEventTapSource);
+        }
+        break;
+    case platform::kEventTypeKeyUp:
+        if (event) {
+            logKeyUp(event->keyCode, kEventTapSource);
+        }
+        break;
+    case platform::kEventTypeFlagsChanged:
+        if (event) {
+            handleFlagsChanged(event->flags, event->keyCode, kEventTapSource);
+        }
+        break;
+    case platform::kEventTypeTapDisabledByTimeout:
+    case platform::kEventTypeTapDisabledByUserInput:
+        if (eventTap) {
+            eventTap->enable(true);
+        }
+        logDebug(logTr("log.eventTapReenabled"));
+        break;
+    default:
+        break;
+    }
+    return event;
+}
+
+void globalMonitorHandler(const platform::MonitorEvent& event) {
+    const std::int64_t keyCode = event.keyCode;
+    const std::uint64_t flags = event.modifierFlags & kFamilyBits;
+    switch (event.type) {
+    case platform::kEventTypeKeyDown:
+        handleKeyDown(keyCode, flags, kGlobalMonitorSource);
+        break;
+    case platform::kEventTypeKeyUp:
+        logKeyUp(keyCode, kGlobalMonitorSource);
+        break;
+    case platform::kEventTypeFlagsChanged:
+        handleFlagsChanged(flags, keyCode, kGlobalMonitorSource);
+        break;
+    default:
+        break;
+    }
+}
+
+void setupGlobalEventMonitor() {
+    if (globalEventMonitor) {
+        return;
+    }
+    globalEventMonitor =
+        platform::backend().globalMonitors->addGlobalMonitor(eventMask, globalMonitorHandler);
+    logDebug(logTr(globalEventMonitor ? "log.globalMonitorStarted" : "log.globalMonitorFailed"));
+}
+
+void ensureEventTap() {
+    if (!eventTap) {
+        logDebug(logTr("log.eventTapCreateFailed"));
+        return;
+    }
+    auto source = eventTap->createRunLoopSource();
+    if (!source) {
+        auto& process = *platform::backend().process;
+        process.writeStandardError(tr("error.runLoopSource"));
+        process.exit(1);
+        return;
+    }
+    eventTapRunLoopSource = std::move(source);
+    eventTap->addToMainRunLoop(*eventTapRunLoopSource);
+    eventTap->enable(true);
+    logDebug(logTr("log.eventTapStarted"));
+}
+
+}  // namespace keyturn
