@@ -15,15 +15,23 @@ keyturn_sources(loop_sources platform/linux/loop/*.cpp)
 add_library(keyturn_linux_loop STATIC ${loop_sources})
 target_link_libraries(keyturn_linux_loop PUBLIC keyturn_platform_api Qt6::Core)
 
+# What the tap and the monitor share: the key-code translation and the key state that turns
+# raw key changes into the platform's events. No library beyond the standard one.
+keyturn_sources(keys_sources platform/linux/keys/*.cpp)
+add_library(keyturn_linux_keys STATIC ${keys_sources})
+target_link_libraries(keyturn_linux_keys PUBLIC keyturn_platform_api)
+
 # The session tap (XInput2 raw events) and the input sources (XKB groups).
 keyturn_sources(x11_sources platform/linux/x11/*.cpp)
 add_library(keyturn_linux_x11 STATIC ${x11_sources})
-target_link_libraries(keyturn_linux_x11 PUBLIC keyturn_linux_loop PRIVATE PkgConfig::X11LIBS)
+target_link_libraries(keyturn_linux_x11 PUBLIC keyturn_linux_loop keyturn_linux_keys
+  PRIVATE PkgConfig::X11LIBS)
 
 # The global monitor (evdev keyboards).
 keyturn_sources(evdev_sources platform/linux/evdev/*.cpp)
 add_library(keyturn_linux_evdev STATIC ${evdev_sources})
-target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop PRIVATE PkgConfig::EVDEV)
+target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop keyturn_linux_keys
+  PRIVATE PkgConfig::EVDEV)
 
 # The window toolkit on Qt Widgets.
 keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)

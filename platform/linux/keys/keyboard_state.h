@@ -1,0 +1,68 @@
+#pragma once
+
+#include <linux/input-event-codes.h>
+
+#include <bitset>
+#include <cstdint>
+#include <optional>
+
+namespace keyturn::platform::keys {
+
+// The bits of the flags word: the four families, Caps Lock, and one bit per modifier key.
+inline constexpr std::uint64_t kFlagsCapsLock = 0x10000;
+inline constexpr std::uint64_t kFlagsShift = 0x20000;
+inline constexpr std::uint64_t kFlagsControl = 0x40000;
+inline constexpr std::uint64_t kFlagsOption = 0x80000;
+inline constexpr std::uint64_t kFlagsCommand = 0x100000;
+inline constexpr std::uint64_t kFlagsLeftControl = 0x1;
+inline constexpr std::uint64_t kFlagsLeftShift = 0x2;
+inline constexpr std::uint64_t kFlagsRightShift = 0x4;
+inline constexpr std::uint64_t kFlagsLeftCommand = 0x8;
+inline constexpr std::uint64_t kFlagsRightCommand = 0x10;
+inline constexpr std::uint64_t kFlagsLeftOption = 0x20;
+inline constexpr std::uint64_t kFlagsRightOption = 0x40;
+inline constexpr std::uint64_t kFlagsRightControl = 0x2000;
+
+// The keys held down, by evdev code.
+using KeySet = std::bitset<KEY_CNT>;
+
+// The flags word for the held keys: family and side bits of each held modifier, and Caps Lock
+// while it is locked. Keys that are no modifier add nothing.
+std::uint64_t flagsWord(const KeySet& down, bool capsLocked);
+
+// Whether the key is one of the eight modifiers or Caps Lock.
+bool isModifierKey(unsigned evdevCode);
+
+// What a key did, as evdev numbers it: 0 released, 1 pressed, 2 repeated while held.
+enum class KeyAction : std::int32_t { release = 0, press = 1, repeat = 2 };
+
+// One event in the platform's terms: type 10 key down, 11 key up, 12 flags changed.
+struct KeyboardEvent {
+    std::uint32_t type = 0;
+    std::uint16_t keyCode = 0;
+    std::uint64_t flags = 0;
+};
+
+// Whether a source asked for events of this type (bit `type` of its event mask).
+constexpr bool inEventMask(std::uint64_t eventMask, std::uint32_t type) {
+    return type < 64 && (eventMask & (std::uint64_t{1} << type)) != 0;
+}
+
+// Follows the keys of one or more keyboards and turns each raw key change into the event the
+// platform would give for it. Raw sources report every change of every key, so this is where
+// the platform's rules are applied: a modifier's press or release is one flags-changed event
+// and never repeats; Caps Lock toggles its lock when pressed; other keys give key down (also
+// for each repeat) and key up; a release of a key that is not down gives nothing.
+class KeyboardState {
+public:
+    std::optional<KeyboardEvent> apply(unsigned evdevCode, KeyAction action);
+    void setCapsLocked(bool locked) { capsLocked_ = locked; }
+
+private:
+    KeyboardEvent eventFor(std::uint32_t type, unsigned evdevCode) const;
+
+    KeySet down_;
+    bool capsLocked_ = false;
+};
+
+}  // namespace keyturn::platform::keys
