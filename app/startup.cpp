@@ -22,6 +22,15 @@ void loadSettings() {
     orderInsensitiveEnabled = loadHotkeysEnabled(orderInsensitiveSettingsKey);
 }
 
+// What start-up made on the platform goes before the platform does: the backend's toolkit and
+// event loop end when the entry point returns, long before module-level variables are.
+void releaseApplicationObjects() {
+    eventTapRunLoopSource.reset();
+    eventTap.reset();
+    globalEventMonitor.reset();
+    appController.reset();
+}
+
 }  // namespace
 
 int runApplication() {
@@ -42,6 +51,7 @@ int runApplication() {
     logDebug(logTr("log.appStarted", {shortcutDescription()}));
 
     platform::backend().toolkit->application().run();
+    releaseApplicationObjects();
     return 0;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+namespace keyturn::platform {
+
+// The real platform of this process, installed as the backend while it lives: the Qt
+// application first (the event loop everything else is served by), then files, settings,
+// login items, the X tap and layouts, the evdev monitor and the Qt toolkit. Without any
+// display it runs on Qt's offscreen platform: no tray, no tap, but the rest works.
+class LinuxBackend {
+public:
+    // argc must outlive the backend (Qt keeps a reference to it).
+    LinuxBackend(int& argc, char** argv);
+    ~LinuxBackend();
+    LinuxBackend(const LinuxBackend&) = delete;
+    LinuxBackend& operator=(const LinuxBackend&) = delete;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace keyturn::platform
