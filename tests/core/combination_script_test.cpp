@@ -1,0 +1,335 @@
+// The hotkey engine driven by event scripts: each step is one event at a time offset, followed
+// by the log keys it must give once the main queue has run (switch requests included). No
+// strings table is installed, so every line is its bare key.
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/engine_fixture.h"
+#include "engine/combination_detector.h"
+#include "engine/state_log.h"
+#include "switching/input_source_switching.h"
+
+namespace keyturn::testing {
+namespace {
+
+enum Action {
+    flagsChanged,
+    keyDown,
+    testButton,      // the Diagnostics window's switch button
+    optionsChanged,  // what the Preferences window does after any detection setting changes
+    hotkeysOff,      // hotkeysEnabled cleared while the latch stays as it is
+    latchSet,        // the latch set with the second key up: no key sequence reaches this
+};
+
+struct Step {
+    Action action;
+    std::int64_t keyCode;
+    std::uint64_t flags;
+    const char* source;
+    int atMs;
+    std::vector<std::string> lines;
+};
+
+struct Settings {
+    bool pressMode;
+    ShiftOption shift;
+    Key2Option key2;
+    bool hotkeys;
+};
+
+struct Script {
+    const char* name;
+    Settings settings;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Script& script, std::ostream* out) {
+    *out << script.name;
+}
+
+// The script's name as a test name: letters and digits, other runs as one underscore.
+std::string testName(const ::testing::TestParamInfo<Script>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    if (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
+}
+
+const char* const tap = "EventTap";
+const char* const monitor = "GlobalMonitor";
+
+const std::string state = "log.state";
+const std::string entered = "log.comboEntered";
+const std::string fired = "log.key2TappedReleased";
+const std::string cancelled = "log.comboCancelledExtraModifier";
+const std::string detected = "log.comboDetectedOrderInsensitive";
+const std::string ended = "log.comboEndedOrderInsensitive";
+const std::string disabledIgnore = "log.hotkeysDisabledIgnore";
+const std::string typed = "log.keyDown";
+const std::string accepted = "log.requestSwitch";
+const std::string switched = "log.inputSourceSwitched";
+const std::string ignored = "log.ignoreDuplicateSwitch";
+
+// Either Shift plus either Control, hot keys on, unless a script says otherwise.
+constexpr Settings press{true, ShiftOption::any, Key2Option::controlAny, true};
+constexpr Settings release{false, ShiftOption::any, Key2Option::controlAny, true};
+constexpr Settings pressOff{true, ShiftOption::any, Key2Option::controlAny, false};
+constexpr Settings releaseOff{false, ShiftOption::any, Key2Option::controlAny, false};
+
+// Device bits the tap's word carries beside the family bits (left Shift, left Control).
+constexpr std::uint64_t kLeftShiftDevice = 0x2;
+constexpr std::uint64_t kLeftControlDevice = 0x1;
+
+const Script kScripts[] = {
+    // Release mode.
+    {"release: Shift, Control, Control up fires; Shift up is silent",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}},
+      {flagsChanged, kLeftShift, 0, tap, 300, {state}}}},
+    {"release: Control before Shift enters too",
+     release,
+     {{flagsChanged, kLeftControl, CT, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}}}},
+    {"release: Shift let go first abandons the combination silently",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftShift, CT, tap, 200, {state}},
+      {flagsChanged, kLeftControl, 0, tap, 300, {state}}}},
+    {"release: an extra modifier cancels, its release enters again",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftCommand, SH | CT | CM, tap, 200, {state, cancelled}},
+      {flagsChanged, kLeftCommand, SH | CT, tap, 300, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 400, {state, fired, accepted, switched}}}},
+    {"release: an extra modifier held first keeps it from entering",
+     release,
+     {{flagsChanged, kLeftCommand, CM, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH | CM, tap, 100, {state}},
+      {flagsChanged, kLeftControl, SH | CM | CT, tap, 200, {state}},
+      {flagsChanged, kLeftCommand, SH | CT, tap, 300, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 400, {state, fired, accepted, switched}}}},
+    {"release: the other Shift and ordinary keys change nothing",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kRightShift, SH | CT, tap, 120, {state}},
+      {keyDown, kLetterA, SH | CT, tap, 150, {typed}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}}}},
+    {"release: a quick second tap fires again and is debounced",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 250, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 300, {state, fired, ignored}}}},
+    {"release: a late copy of Shift down clears Control and fires",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftShift, SH, monitor, 110, {state, fired, accepted, switched}}}},
+    {"release: latched with the second key never down, nothing fires until it is tapped",
+     release,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {latchSet, 0, 0, "", 50, {}},
+      {flagsChanged, kCapsLock, SH | CAPS, tap, 100, {state}},
+      {flagsChanged, kLeftControl, SH | CT | CAPS, tap, 200, {state}},
+      {flagsChanged, kLeftControl, SH | CAPS, tap, 300, {state, fired, accepted, switched}}}},
+
+    // Press mode.
+    {"press: fires when both are down, ends on release, fires again",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 500, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftShift, CT, tap, 600, {state, ended}},
+      {flagsChanged, kLeftControl, 0, tap, 700, {state}}}},
+    {"press: the monitor's report of the same change fires nothing more",
+     press,
+     {{flagsChanged, kLeftShift, SH | kLeftShiftDevice, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH, monitor, 1, {}},
+      {flagsChanged,
+       kLeftControl,
+       SH | CT | kLeftShiftDevice | kLeftControlDevice,
+       tap,
+       100,
+       {state, detected, accepted, switched}},
+      // Only the state line, which now shows the latch set by the tap's report.
+      {flagsChanged, kLeftControl, SH | CT, monitor, 101, {state}}}},
+    {"press: an extra modifier ends the holding, its release fires again",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftCommand, SH | CT | CM, tap, 200, {state, ended}},
+      {flagsChanged, kLeftCommand, SH | CT, tap, 500, {state, detected, accepted, switched}}}},
+    {"press: an extra modifier held first blocks the combination",
+     press,
+     {{flagsChanged, kRightOption, OP, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH | OP, tap, 100, {state}},
+      {flagsChanged, kLeftControl, SH | OP | CT, tap, 200, {state}},
+      {flagsChanged, kRightOption, SH | CT, tap, 300, {state, detected, accepted, switched}}}},
+    {"press: requests at 0, 0.1, 0.2 and 0.3 s: first and third accepted",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1000, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftControl, SH, tap, 1050, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1100, {state, detected, ignored}},
+      {flagsChanged, kLeftControl, SH, tap, 1150, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1200, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftControl, SH, tap, 1250, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1300, {state, detected, ignored}}}},
+    {"press: an ignored request does not prolong the interval (0, 0.15, 0.25 s)",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1000, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftControl, SH, tap, 1100, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1150, {state, detected, ignored}},
+      {flagsChanged, kLeftControl, SH, tap, 1200, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 1250, {state, detected, accepted, switched}}}},
+    {"press: the test button and the combination share one interval",
+     press,
+     {{testButton, 0, 0, "UI", 0, {accepted, switched}},
+      {flagsChanged, kLeftShift, SH, tap, 50, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 150, {state, detected, ignored}},
+      {flagsChanged, kLeftControl, SH, tap, 250, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 300, {state, detected, accepted, switched}},
+      {testButton, 0, 0, "UI", 450, {ignored}}}},
+
+    // The duplicate filter: identical events (word and key code) under 20 ms apart are
+    // dropped. The options change in between clears the latch, so a handled repeat shows.
+    {"duplicates: 10 ms dropped, a sliding run dropped whole, exactly 20 ms handled",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 5, {state, detected, accepted, switched}},
+      {optionsChanged, 0, 0, "", 5, {state}},
+      {flagsChanged, kLeftControl, SH | CT, monitor, 15, {}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 30, {}},
+      {flagsChanged, kLeftControl, SH | CT, monitor, 49, {}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 69, {detected, ignored}}}},
+    {"duplicates: the same word from another key is handled",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kRightShift, SH, tap, 5, {state}}}},
+
+    // Side-specific options.
+    {"left Shift only: right Shift with Control never enters",
+     {false, ShiftOption::left, Key2Option::controlAny, true},
+     {{flagsChanged, kRightShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state}},
+      {flagsChanged, kLeftShift, SH | CT, tap, 200, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 300, {state, fired, accepted, switched}}}},
+    {"right Control only: left Control blocks until every Control is up",
+     {true, ShiftOption::any, Key2Option::controlRight, true},
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state}},
+      {flagsChanged, kRightControl, SH | CT, tap, 200, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 300, {}},
+      {flagsChanged, kRightControl, SH, tap, 400, {state}},
+      {flagsChanged, kRightControl, SH | CT, tap, 500, {state, detected, accepted, switched}}}},
+    {"right Option only: left Option is an extra modifier",
+     {false, ShiftOption::any, Key2Option::optionRight, true},
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftOption, SH | OP, tap, 100, {state}},
+      {flagsChanged, kLeftOption, SH, tap, 200, {state}},
+      {flagsChanged, kRightOption, SH | OP, tap, 300, {state, entered}},
+      {flagsChanged, kRightOption, SH, tap, 400, {state, fired, accepted, switched}}}},
+    {"left Shift with Command: the right Shift is never an extra modifier",
+     {false, ShiftOption::left, Key2Option::commandAny, true},
+     {{flagsChanged, kRightShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH, tap, 100, {state}},
+      {flagsChanged, kRightCommand, SH | CM, tap, 200, {state, entered}},
+      {flagsChanged, kRightCommand, SH, tap, 300, {state, fired, accepted, switched}}}},
+
+    // Hot keys off.
+    {"hotkeys off, release mode: flags and state lines go on, nothing fires",
+     releaseOff,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state}}}},
+    {"hotkeys off, press mode: nothing fires; the test button still switches",
+     pressOff,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state}},
+      {testButton, 0, 0, "UI", 200, {accepted, switched}}}},
+    {"hotkeys switched off while latched: one ignore line, then silence",
+     press,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, detected, accepted, switched}},
+      {hotkeysOff, 0, 0, "", 150, {}},
+      {flagsChanged, kRightShift, SH | CT, tap, 200, {state, disabledIgnore}},
+      {flagsChanged, kLeftControl, SH, tap, 300, {state}}}},
+};
+
+class CombinationScriptTest : public EngineTest, public ::testing::WithParamInterface<Script> {
+protected:
+    void perform(const Step& step) {
+        switch (step.action) {
+            case flagsChanged:
+                handleFlagsChanged(step.flags, step.keyCode, step.source);
+                break;
+            case keyDown:
+                handleKeyDown(step.keyCode, step.flags, step.source);
+                break;
+            case testButton:
+                requestInputSourceSwitch("test", step.source);
+                break;
+            case optionsChanged:
+                comboActive = false;
+                lastDiagnosticState.reset();
+                logStateIfChanged();
+                break;
+            case hotkeysOff:
+                hotkeysEnabled = false;
+                break;
+            case latchSet:
+                comboActive = true;
+                break;
+        }
+    }
+};
+
+TEST_P(CombinationScriptTest, GivesTheLinesAndRequestsOfEveryStep) {
+    const Script& script = GetParam();
+    orderInsensitiveEnabled = script.settings.pressMode;
+    selectedShiftOption = script.settings.shift;
+    selectedKey2Option = script.settings.key2;
+    hotkeysEnabled = script.settings.hotkeys;
+    platform.inputSources.addLayout("xkb:us");
+    platform.inputSources.addLayout("xkb:de");
+    platform.inputSources.currentHandle = 1;
+    const platform::TimePoint start = platform.clock.current;
+
+    int stateLines = 0;
+    for (std::size_t index = 0; index < script.steps.size(); ++index) {
+        const Step& step = script.steps[index];
+        platform.clock.current = start + std::chrono::milliseconds(step.atMs);
+        perform(step);
+        std::vector<std::string> lines = takeLines();
+        EXPECT_EQ(lines, step.lines) << "step " << index << " at " << step.atMs << " ms";
+        stateLines += static_cast<int>(std::count(lines.begin(), lines.end(), state));
+        EXPECT_EQ(view.labelRefreshes, stateLines) << "labels refreshed only with a state line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CombinationScriptTest, ::testing::ValuesIn(kScripts), testName);
+
+}  // namespace
+}  // namespace keyturn::testing

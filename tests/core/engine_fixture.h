@@ -1,0 +1,124 @@
+#pragma once
+
+// A fresh engine on the fake platform: start-up values, the default combination (either Shift
+// plus either Control, press mode), an empty log and a Diagnostics window that counts label
+// refreshes.
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "platform/fake/fake_platform.h"
+#include "support/app_language.h"
+#include "support/diagnostics_view.h"
+#include "support/log.h"
+#include "support/strings_table.h"
+
+namespace keyturn::testing {
+
+// Family bits and the device-independent words the engine reads.
+inline constexpr std::uint64_t SH = kFlagShift;
+inline constexpr std::uint64_t CT = kFlagControl;
+inline constexpr std::uint64_t OP = kFlagOption;
+inline constexpr std::uint64_t CM = kFlagCommand;
+inline constexpr std::uint64_t CAPS = 0x10000;
+
+// Key codes.
+inline constexpr std::int64_t kLeftShift = 56;
+inline constexpr std::int64_t kRightShift = 60;
+inline constexpr std::int64_t kLeftControl = 59;
+inline constexpr std::int64_t kRightControl = 62;
+inline constexpr std::int64_t kLeftCommand = 55;
+inline constexpr std::int64_t kRightCommand = 54;
+inline constexpr std::int64_t kLeftOption = 58;
+inline constexpr std::int64_t kRightOption = 61;
+inline constexpr std::int64_t kCapsLock = 57;
+inline constexpr std::int64_t kFunction = 63;
+inline constexpr std::int64_t kLetterA = 0;
+
+class CountingDiagnosticsView : public DiagnosticsView {
+public:
+    void appendDiagnosticLine(const std::string& line) override { appended.push_back(line); }
+    void updateDiagnosticsLabels() override { ++labelRefreshes; }
+    std::vector<std::string> appended;
+    int labelRefreshes = 0;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        resetStringsTablesForTesting();
+        resetEngineState();
+        selectedShiftOption = ShiftOption::any;
+        selectedKey2Option = Key2Option::controlAny;
+        hotkeysEnabled = true;
+        orderInsensitiveEnabled = true;
+        currentLanguage = AppLanguage::en;
+        diagnosticLog.clear();
+        debugLogging = true;
+        diagnosticsView = &view;
+    }
+
+    ~EngineTest() override {
+        diagnosticsView = nullptr;
+        resetStringsTablesForTesting();
+    }
+
+    // The lines logged since the last call, the main queue run first.
+    std::vector<std::string> takeLines() {
+        platform.mainQueue.drain();
+        std::vector<std::string> lines(diagnosticLog.begin() + static_cast<long>(taken_),
+                                       diagnosticLog.end());
+        taken_ = diagnosticLog.size();
+        return lines;
+    }
+
+    // Writes a strings table for the language where the lookup finds it (the Resources folder
+    // beside an application bundle the process is started from).
+    void installTable(const std::string& code, const std::map<std::string, std::string>& table) {
+        platform.process.argument0 = "/app/X.app/Contents/MacOS/X";
+        std::string content;
+        for (const auto& [key, value] : table) {
+            content += "\"" + key + "\" = \"" + value + "\";\n";
+        }
+        platform.files.write("/app/X.app/Resources/" + code + ".lproj/Localizable.strings",
+                             content);
+    }
+
+    // An English table whose lines show their key and arguments ("log.comboEntered a|b"),
+    // with the names of the default combination and any further entries.
+    void installArgumentTable(std::map<std::string, std::string> table = {}) {
+        table.insert({{"shift.any", "Either Shift"}, {"key2.control.any", "Either Control"}});
+        const std::pair<const char*, const char*> formats[] = {
+            {"log.state", "%@"},
+            {"log.comboEntered", "%@|%@"},
+            {"log.key2TappedReleased", "%@|%@"},
+            {"log.comboCancelledExtraModifier", "%@|%@"},
+            {"log.comboDetectedOrderInsensitive", "%@|%@"},
+            {"log.comboEndedOrderInsensitive", "%@|%@"},
+            {"log.hotkeysDisabledIgnore", "%@|%@"},
+            {"log.keyDown", "%@|%@|%@"},
+            {"log.requestSwitch", "%@|%@"},
+            {"log.ignoreDuplicateSwitch", "%@|%@"},
+            {"log.inputSourceSwitched", "%@"},
+            {"log.inputSourceSwitchFailed", "%@"},
+            {"reason.orderInsensitive", "%@"},
+        };
+        for (const auto& [key, arguments] : formats) {
+            table[key] = std::string(key) + " " + arguments;
+        }
+        installTable("en", table);
+    }
+
+    platform::fake::FakePlatform platform;
+    CountingDiagnosticsView view;
+
+private:
+    std::size_t taken_ = 0;
+};
+
+}  // namespace keyturn::testing
