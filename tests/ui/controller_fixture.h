@@ -1,0 +1,90 @@
+#pragma once
+
+// The controller on the Qt toolkit with the application object watched: which windows were
+// made, in what order, how often the application was brought forward, and Quit recorded
+// instead of ending the one event loop every test of the program shares.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui_test_fixture.h"
+
+namespace keyturn::testing {
+
+class WatchedApplication : public ui::Application {
+public:
+    explicit WatchedApplication(ui::Application& inner) : inner_(inner) {}
+
+    void setActivationPolicy(ui::ActivationPolicy policy) override {
+        policies.push_back(policy);
+        inner_.setActivationPolicy(policy);
+    }
+    void setApplicationIconImage(std::shared_ptr<ui::Image> image) override {
+        icon = image;
+        inner_.setApplicationIconImage(std::move(image));
+    }
+    void activateIgnoringOtherApps(bool ignoring) override {
+        ++activations;
+        inner_.activateIgnoringOtherApps(ignoring);
+    }
+    bool isActive() const override { return inner_.isActive(); }
+    void terminate() override { ++terminations; }
+    int run() override {
+        ++runs;
+        if (onRun) {
+            onRun();
+        }
+        return 0;
+    }
+
+    std::vector<ui::ActivationPolicy> policies;
+    std::shared_ptr<ui::Image> icon;
+    int activations = 0;
+    int terminations = 0;
+    int runs = 0;
+    std::function<void()> onRun;
+
+private:
+    ui::Application& inner_;
+};
+
+class WatchedToolkit : public RecordingToolkit {
+public:
+    WatchedToolkit() : RecordingToolkit(qtToolkit()) {}
+
+    ui::Application& application() override { return app; }
+    // Without a tray host the real status item has no button, as on a desktop without one.
+    std::shared_ptr<ui::StatusItem> statusItemWithLength(double length) override {
+        statusItemLengths.push_back(length);
+        return trayAvailable ? RecordingToolkit::statusItemWithLength(length)
+                             : qtToolkit().statusItemWithLength(length);
+    }
+    std::shared_ptr<ui::Window> makeWindow(ui::Rect contentRect, unsigned styleMask) override {
+        auto window = RecordingToolkit::makeWindow(contentRect, styleMask);
+        windowsMade.push_back(window);
+        return window;
+    }
+
+    WatchedApplication app{qtToolkit().application()};
+    bool trayAvailable = true;
+    std::vector<double> statusItemLengths;
+    std::vector<std::shared_ptr<ui::Window>> windowsMade;
+};
+
+class ControllerTest : public UiTest {
+protected:
+    ControllerTest() { remakeController(); }
+
+    // A new controller on the watched toolkit, made with the platform as it is now.
+    void remakeController() {
+        platform.toolkit = &watched;
+        platform.install();
+        appController = std::make_unique<AppController>();
+        controller = appController.get();
+    }
+
+    WatchedToolkit watched;
+};
+
+}  // namespace keyturn::testing

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_controller.h"
+#include "app/startup.h"
+#include "controller_fixture.h"
+#include "engine/engine_state.h"
+#include "engine/event_capture.h"
+#include "support/app_language.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+
+namespace keyturn::testing {
+namespace {
+
+using platform::DefaultsValue;
+
+// Start-up on the fake platform and the Qt toolkit, its event loop stood in for by the watched
+// application, which notes what start-up had done by the time the loop was entered.
+class StartupTest : public ControllerTest {
+protected:
+    StartupTest() {
+        auto texts = englishTexts();
+        texts["log.appStarted"] = "Started: %@";
+        platform.files.write(std::string(kResources) + "/en.lproj/Localizable.strings",
+                             stringsFile(texts));
+        watched.app.onRun = [this] {
+            logAtRun = diagnosticLog;
+            controllerAtRun = appController.get();
+            forwardsWaiting = platform.mainQueue.pending.size();
+            tapAtRun = eventTap.get();
+        };
+    }
+
+    // runApplication lets the controller go when its loop ends; the fixture wants one to
+    // close the windows of.
+    ~StartupTest() override {
+        appController = std::make_unique<AppController>();
+        controller = appController.get();
+    }
+
+    std::vector<std::string> logAtRun;
+    AppController* controllerAtRun = nullptr;
+    std::size_t forwardsWaiting = 0;
+    platform::EventTapPort* tapAtRun = nullptr;
+};
+
+TEST_F(StartupTest, WritesItsLinesInOrderThenServesTheLoopAndEndsWithZero) {
+    struct Case {
+        const char* name;
+        bool tapFails;
+        bool monitorFails;
+        bool inAppBundle;
+        platform::LoginItemStatus loginItem;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"everything works, outside the app bundle", false, false, false,
+         platform::LoginItemStatus::notRegistered,
+         {"log.inputMonitoringHint", "log.launchAtLoginDefaultRequiresApp",
+          "log.globalMonitorStarted", "log.eventTapStarted", "Started: Any Shift + Any Control"}},
+        {"no permission to monitor input, login item in place", true, true, true,
+         platform::LoginItemStatus::enabled,
+         {"log.inputMonitoringHint", "log.globalMonitorFailed", "log.eventTapCreateFailed",
+          "Started: Any Shift + Any Control"}},
+        {"first start from the app bundle registers the login item", true, false, true,
+         platform::LoginItemStatus::notRegistered,
+         {"log.inputMonitoringHint", "log.launchAtLoginEnabled", "log.globalMonitorStarted",
+          "log.eventTapCreateFailed", "Started: Any Shift + Any Control"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.eventTaps.failCreation = c.tapFails;
+        platform.globalMonitors.failInstall = c.monitorFails;
+        platform.bundles.main.path = c.inAppBundle ? "/opt/OrvaneKeyturn.app" : "/opt/OrvaneKeyturn";
+        platform.loginItems.currentStatus = c.loginItem;
+        diagnosticLog = {"a line of an earlier run"};
+        globalEventMonitor.reset();
+        watched.app.runs = 0;
+
+        EXPECT_EQ(runApplication(), 0);
+
+        EXPECT_EQ(watched.app.runs, 1);
+        EXPECT_EQ(logAtRun, c.lines);
+        EXPECT_TRUE(controllerAtRun);
+        EXPECT_EQ(tapAtRun != nullptr, !c.tapFails);
+        EXPECT_EQ(forwardsWaiting, c.lines.size()) << "nothing queued runs before the loop";
+        EXPECT_FALSE(appController) << "released once the loop has ended";
+        EXPECT_FALSE(eventTap);
+        EXPECT_FALSE(globalEventMonitor);
+        platform.mainQueue.pending.clear();
+    }
+}
+
+TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
+    platform.userDefaults.values = {
+        {languageSettingsKey, DefaultsValue(std::string("ja"))},
+        {shiftSettingsKey, DefaultsValue(std::string("RightShift"))},
+        {settingsKey, DefaultsValue(std::string("OptionLeft"))},
+        {hotkeysEnabledSettingsKey, DefaultsValue(false)},
+        {orderInsensitiveSettingsKey, DefaultsValue(false)},
+    };
+    comboActive = true;
+    leftShiftDown = true;
+    lastDiagnosticState = "stale";
+
+    runApplication();
+
+    EXPECT_EQ(logAtRun.back(), "Started: 右Shift + 左Option") << "the shortcut in the interface "
+                                                                  "language";
+    EXPECT_EQ(currentLanguage, AppLanguage::ja);
+    EXPECT_FALSE(hotkeysEnabled);
+    EXPECT_FALSE(orderInsensitiveEnabled);
+    EXPECT_FALSE(comboActive);
+    EXPECT_FALSE(leftShiftDown);
+    EXPECT_FALSE(lastDiagnosticState);
+    EXPECT_EQ(platform.userDefaults.writes, 0) << "defaults are never written back";
+}
+
+}  // namespace
+}  // namespace keyturn::testing
