@@ -1,0 +1,84 @@
+#include "platform/linux/posix/xdg_autostart_login_items.h"
+
+#include <cerrno>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/linux/posix/desktop_entry.h"
+#include "platform/linux/posix/file_helpers.h"
+
+namespace keyturn::platform::posix {
+
+namespace {
+
+std::string entryText(const std::string& execValue) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Orvane Keyturn\n"
+           "Exec=" +
+           execValue +
+           "\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool isSwitchedOff(const std::map<std::string, std::string>& group) {
+    auto valueOf = [&group](const std::string& key) {
+        auto found = group.find(key);
+        return found != group.end() ? found->second : std::string();
+    };
+    return valueOf("Hidden") == "true" || valueOf("X-GNOME-Autostart-enabled") == "false";
+}
+
+}  // namespace
+
+XdgAutostartLoginItems::XdgAutostartLoginItems(const std::string& configHome,
+                                               std::string executablePath)
+    : directory_(configHome + "/autostart"),
+      entryPath_(directory_ + "/orvane-keyturn.desktop"),
+      executablePath_(std::move(executablePath)) {}
+
+LoginItemStatus XdgAutostartLoginItems::status() {
+    if (!currentIdentity(executablePath_)) {
+        return LoginItemStatus::notFound;
+    }
+    int error = 0;
+    std::optional<FileVersion> entry = readFileVersion(entryPath_, error);
+    if (!entry) {
+        return LoginItemStatus::notRegistered;
+    }
+    std::map<std::string, std::string> group = desktopEntryGroup(entry->bytes);
+    if (isSwitchedOff(group)) {
+        return LoginItemStatus::requiresApproval;
+    }
+    auto exec = group.find("Exec");
+    bool startsThis = exec != group.end() &&
+                      parseExecValue(exec->second) == std::vector<std::string>{executablePath_};
+    return startsThis ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+}
+
+std::optional<LoginItemError> XdgAutostartLoginItems::registerItem() {
+    std::optional<std::string> execValue = execValueFor(executablePath_);
+    if (!execValue) {
+        // The path itself is left out: printing it would break the log line apart.
+        return LoginItemError{
+            "The program's path contains a line break or another control character, which an "
+            "autostart entry cannot hold"};
+    }
+    if (!currentIdentity(executablePath_)) {
+        return LoginItemError{describeError(ENOENT, executablePath_)};
+    }
+    std::optional<std::string> failure = makeDirectories(directory_, 0700);
+    if (!failure) {
+        failure = replaceFileAtomically(entryPath_, entryText(*execValue), 0644);
+    }
+    return failure ? std::optional(LoginItemError{*failure}) : std::nullopt;
+}
+
+std::optional<LoginItemError> XdgAutostartLoginItems::unregisterItem() {
+    if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {
+        return LoginItemError{describeError(errno, entryPath_)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace keyturn::platform::posix

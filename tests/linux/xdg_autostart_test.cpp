@@ -1,0 +1,167 @@
+#include "platform/linux/posix/xdg_autostart_login_items.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/posix/desktop_entry.h"
+#include "scratch_directory.h"
+
+namespace keyturn {
+namespace {
+
+using platform::LoginItemStatus;
+using platform::posix::desktopEntryGroup;
+using platform::posix::execValueFor;
+using platform::posix::parseExecValue;
+using platform::posix::XdgAutostartLoginItems;
+using Arguments = std::vector<std::string>;
+
+class XdgAutostartTest : public ::testing::Test {
+protected:
+    std::string configHome() const { return scratch.path("config"); }
+    std::string entryFile() const { return "config/autostart/orvane-keyturn.desktop"; }
+    // An executable file of the given name.
+    std::string program(const std::string& name) const {
+        return scratch.write("bin/" + name, "#!/bin/sh\n");
+    }
+    std::string execOfEntry() const {
+        return desktopEntryGroup(scratch.read(entryFile())).at("Exec");
+    }
+
+    testing::ScratchDirectory scratch;
+};
+
+TEST_F(XdgAutostartTest, RegisterWritesAnEntryThatStartsThisProgramAndUnregisterRemovesIt) {
+    XdgAutostartLoginItems items(configHome(), program("OrvaneKeyturn"));
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+
+    ASSERT_EQ(items.registerItem(), std::nullopt);
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(scratch.read(entryFile()),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Orvane Keyturn\n"
+              "Exec=\"" + scratch.path("bin/OrvaneKeyturn") + "\"\n"
+              "X-GNOME-Autostart-enabled=true\n");
+
+    ASSERT_EQ(items.unregisterItem(), std::nullopt);
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(items.unregisterItem(), std::nullopt);
+}
+
+struct EntryCase {
+    const char* description;
+    std::string entry;  // "<exec>" stands for this program's quoted path
+    LoginItemStatus status;
+};
+
+TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
+    const std::string path = program("OrvaneKeyturn");
+    const EntryCase cases[] = {
+        {"ours", "[Desktop Entry]\nExec=<exec>\n", LoginItemStatus::enabled},
+        {"unquoted", "[Desktop Entry]\nExec=" + path + "\n", LoginItemStatus::enabled},
+        {"blanks around =", "[Desktop Entry]\nExec = <exec>\n", LoginItemStatus::enabled},
+        {"hidden", "[Desktop Entry]\nExec=<exec>\nHidden=true\n",
+         LoginItemStatus::requiresApproval},
+        {"off for GNOME", "[Desktop Entry]\nExec=<exec>\nX-GNOME-Autostart-enabled=false\n",
+         LoginItemStatus::requiresApproval},
+        {"hidden in another group", "[Desktop Entry]\nExec=<exec>\n[Desktop Action x]\nHidden=true\n",
+         LoginItemStatus::enabled},
+        {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n",
+         LoginItemStatus::notRegistered},
+        {"an argument more", "[Desktop Entry]\nExec=<exec> --flag\n",
+         LoginItemStatus::notRegistered},
+        {"open quote", "[Desktop Entry]\nExec=\"" + path + "\n", LoginItemStatus::notRegistered},
+        {"no Exec", "[Desktop Entry]\nType=Application\n", LoginItemStatus::notRegistered},
+        {"Exec outside the group", "[Other]\nExec=<exec>\n", LoginItemStatus::notRegistered},
+    };
+    XdgAutostartLoginItems items(configHome(), path);
+    for (const EntryCase& c : cases) {
+        std::string entry = c.entry;
+        if (std::size_t at = entry.find("<exec>"); at != std::string::npos) {
+            entry.replace(at, 6, *execValueFor(path));
+        }
+        scratch.write(entryFile(), entry);
+        EXPECT_EQ(items.status(), c.status) << c.description;
+    }
+}
+
+TEST_F(XdgAutostartTest, AProgramThatIsGoneIsNotFoundAndCannotBeRegistered) {
+    XdgAutostartLoginItems items(configHome(), scratch.path("bin/gone"));
+    EXPECT_EQ(items.status(), LoginItemStatus::notFound);
+    std::optional<platform::LoginItemError> error = items.registerItem();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->localizedDescription, scratch.path("bin/gone") + ": No such file or directory");
+}
+
+TEST_F(XdgAutostartTest, AFailureNamesThePathAndTheSystemsReason) {
+    scratch.write("config/autostart", "a file where the directory should be");
+    XdgAutostartLoginItems items(configHome(), program("OrvaneKeyturn"));
+    std::optional<platform::LoginItemError> error = items.registerItem();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->localizedDescription, configHome() + "/autostart: Not a directory");
+}
+
+// No character of a path may change what the desktop runs: each path is parsed back by the
+// desktop's rules into exactly itself.
+TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
+    const char* names[] = {
+        "plain",        "with blank",   "two  blanks ", "quote\"d",   "single'quote",
+        "back\\slash",  "trailing\\",   "dollar$HOME",  "${HOME}",    "percent%U",
+        "%%",           "back`tick`",   "semi;colon&",  "tab\\t",     "\\s",
+        "ünïcode ☃",    "mix \\\" $ % `",
+    };
+    for (const char* name : names) {
+        std::string path = program(name);
+        XdgAutostartLoginItems items(configHome(), path);
+        ASSERT_EQ(items.registerItem(), std::nullopt) << name;
+        EXPECT_EQ(parseExecValue(execOfEntry()), Arguments{path}) << name;
+        EXPECT_EQ(items.status(), LoginItemStatus::enabled) << name;
+    }
+}
+
+TEST(DesktopEntryExec, QuotesByTheDesktopEntryRules) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x/a b", R"("/x/a b")"},
+        {"/x/a\"b", R"("/x/a\\"b")"},
+        {"/x/a\\b", R"("/x/a\\\\b")"},
+        {"/x/$HOME", R"("/x/\\$HOME")"},
+        {"/x/a`b", R"("/x/a\\`b")"},
+        {"/x/100%", R"("/x/100%%")"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(execValueFor(path), expected) << path;
+    }
+}
+
+TEST(DesktopEntryExec, ParsesCommandsWrittenByOthers) {
+    const std::pair<const char*, std::optional<Arguments>> cases[] = {
+        {"/usr/bin/x --flag", Arguments{"/usr/bin/x", "--flag"}},
+        {"/usr/bin/x %U", Arguments{"/usr/bin/x"}},
+        {"\"/a b/x\"  c", Arguments{"/a b/x", "c"}},
+        {R"("/a\\\\b")", Arguments{"/a\\b"}},
+        {R"(/a\sb)", Arguments{"/a", "b"}},
+        {"\"\"", Arguments{""}},
+        {"\"/x", std::nullopt},
+    };
+    for (const auto& [exec, expected] : cases) {
+        EXPECT_EQ(parseExecValue(exec), expected) << exec;
+    }
+}
+
+TEST_F(XdgAutostartTest, APathWithAControlCharacterIsRefusedAndNothingIsWritten) {
+    for (const char* name : {"line\nbreak", "tab\there", "return\r", "bell\x07", "delete\x7f"}) {
+        XdgAutostartLoginItems items(configHome(), program(name));
+        std::optional<platform::LoginItemError> error = items.registerItem();
+        ASSERT_TRUE(error.has_value()) << name;
+        EXPECT_EQ(error->localizedDescription.find('\n'), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(scratch.path(entryFile()))) << name;
+    }
+}
+
+}  // namespace
+}  // namespace keyturn
