@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/engine_start.h"
 #include "engine/combination_detector.h"
 #include "engine/engine_state.h"
 #include "platform/fake/fake_platform.h"
@@ -66,15 +67,8 @@ public:
         platform_.inputSources.addLayout("xkb:us");
         platform_.inputSources.addLayout("xkb:de");
         platform_.inputSources.currentHandle = 1;
-        resetStringsTablesForTesting();
-        resetEngineState();
-        selectedShiftOption = ShiftOption::any;
-        selectedKey2Option = Key2Option::controlAny;
-        hotkeysEnabled = true;
-        orderInsensitiveEnabled = true;
+        testing::startEngineWithDefaults();
         diagnosticsView = nullptr;
-        debugLogging = true;
-        diagnosticLog.clear();
     }
 
     ~EventPath() {

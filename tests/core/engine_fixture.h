@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine_start.h"
 #include "engine/engine_state.h"
 #include "platform/fake/fake_platform.h"
 #include "support/app_language.h"
@@ -51,15 +52,8 @@ public:
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
-        resetStringsTablesForTesting();
-        resetEngineState();
-        selectedShiftOption = ShiftOption::any;
-        selectedKey2Option = Key2Option::controlAny;
-        hotkeysEnabled = true;
-        orderInsensitiveEnabled = true;
+        startEngineWithDefaults();
         currentLanguage = AppLanguage::en;
-        diagnosticLog.clear();
-        debugLogging = true;
         diagnosticsView = &view;
     }
 
