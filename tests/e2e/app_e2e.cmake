@@ -1,0 +1,15 @@
+# The application itself, end to end: started from build/OrvaneKeyturn.app under the private
+# Xvfb, watched through its output, the screen and the XKB group.
+
+add_library(keyturn_e2e_app_support STATIC app_process.cpp test_screen.cpp)
+target_include_directories(keyturn_e2e_app_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(keyturn_e2e_app_support PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
+
+add_executable(keyturn_app_e2e_tests app_e2e_test.cpp)
+target_link_libraries(keyturn_app_e2e_tests PRIVATE keyturn_e2e_app_support keyturn_e2e_support
+  keyturn_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(keyturn_app_e2e_tests PRIVATE
+  KEYTURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(keyturn_app_e2e_tests OrvaneKeyturn)
+add_test(NAME e2e_app COMMAND ${run_with_xvfb} $<TARGET_FILE:keyturn_app_e2e_tests>)
+set_tests_properties(e2e_app PROPERTIES LABELS e2e)

@@ -1,0 +1,216 @@
+// The application as users start it, from build/OrvaneKeyturn.app, on the test's X server
+// (layouts us, de and fr) with trayer as tray host: its start-up lines, its icon in the tray,
+// a switch by the combination, Quit from the tray menu, one instance per display; and without
+// any display at all. Settings, login item and lock live in a scratch directory of each test.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_process.h"
+#include "support/strings_file_parser.h"
+#include "test_screen.h"
+#include "test_x_client.h"
+
+namespace keyturn::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kApp = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
+constexpr const char* kAppName = "OrvaneKeyturn";
+// Generous: the machines running these are shared.
+constexpr auto kLimit = 10000ms;
+
+// X keycodes.
+constexpr unsigned kShiftR = 62;
+constexpr unsigned kControlL = 37;
+
+// The English text of a log key, with its one argument formatted in.
+std::string english(const std::string& key, const std::string& argument = "") {
+    static const auto table = [] {
+        std::ifstream file(KEYTURN_SOURCE_DIR "/Resources/en.lproj/Localizable.strings");
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return parseStringsFile(bytes.str()).value_or(std::map<std::string, std::string>{});
+    }();
+    const auto found = table.find(key);
+    if (found == table.end()) {
+        return key;
+    }
+    std::string text = found->second;
+    if (const auto at = text.find("%@"); at != std::string::npos) {
+        text.replace(at, 2, argument);
+    }
+    return text;
+}
+
+std::string startedLine() {
+    return english("log.appStarted", english("shift.any") + " + " + english("key2.control.any"));
+}
+
+class AppE2eTest : public ::testing::Test {
+protected:
+    AppE2eTest() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keyturn-app-e2e-XXXXXX").string();
+        scratch_ = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~AppE2eTest() override {
+        apps_.clear();
+        trayHost_.reset();
+        if (!scratch_.empty()) {
+            std::filesystem::remove_all(scratch_);
+        }
+    }
+
+    // A user of its own for each start: settings, autostart entry and lock file.
+    EnvironmentChanges environment(const std::string& home, bool withDisplay) {
+        const char* display = std::getenv("DISPLAY");
+        std::optional<std::string> shownOn;
+        if (withDisplay && display != nullptr) {
+            shownOn = display;
+        }
+        return {{"HOME", home},
+                {"XDG_CONFIG_HOME", home + "/config"},
+                {"XDG_RUNTIME_DIR", home},
+                {"LANG", "en_US.UTF-8"},
+                {"LANGUAGE", std::nullopt},
+                {"LC_ALL", std::nullopt},
+                {"LC_MESSAGES", std::nullopt},
+                {"QT_QPA_PLATFORM", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"DISPLAY", shownOn}};
+    }
+
+    ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true) {
+        const std::string home = scratch_ + "/" + user;
+        std::filesystem::create_directories(home);
+        chmod(home.c_str(), 0700);
+        apps_.push_back(std::make_unique<ChildProcess>(kApp, environment(home, withDisplay)));
+        return *apps_.back();
+    }
+
+    // Starts the app and waits for its last start-up line.
+    ChildProcess& startAppAndWait() {
+        auto& app = startApp();
+        EXPECT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        return app;
+    }
+
+    bool startTrayHost() {
+        trayHost_ = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (!screen_.hasTrayHost()) {
+            if (trayHost_->waitForExit(20ms) || std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string scratch_;
+    TestScreen screen_;
+    std::unique_ptr<ChildProcess> trayHost_;
+    std::vector<std::unique_ptr<ChildProcess>> apps_;
+};
+
+TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
+    ASSERT_TRUE(screen_.connected());
+    struct Case {
+        const char* user;
+        bool withDisplay;
+        const char* tapKey;
+    };
+    const Case cases[] = {
+        {"on-the-display", true, "log.eventTapStarted"},
+        {"without-display", false, "log.eventTapCreateFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        auto& app = startApp(c.user, c.withDisplay);
+
+        ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        const auto lines = app.lineTexts();
+        ASSERT_EQ(lines.size(), 5u);
+        // This machine may or may not let the monitor read the keyboards.
+        EXPECT_TRUE(lines[2] == english("log.globalMonitorStarted") ||
+                    lines[2] == english("log.globalMonitorFailed"))
+            << lines[2];
+        const std::vector<std::string> expected{english("log.inputMonitoringHint"),
+                                                english("log.launchAtLoginEnabled"), lines[2],
+                                                english(c.tapKey), startedLine()};
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
+    }
+}
+
+TEST_F(AppE2eTest, ShowsItsIconInTheTrayAndQuitsWithStatusZeroFromTheTrayMenu) {
+    ASSERT_TRUE(screen_.connected());
+    ASSERT_TRUE(startTrayHost());
+    auto& app = startAppAndWait();
+
+    const auto icon = screen_.waitForWindow(
+        [](const ShownWindow& w) { return w.inTray && w.className == kAppName; }, kLimit);
+    ASSERT_TRUE(icon) << "no icon in the tray";
+    // The icon is painted after it is embedded: wait for its colours rather than a time.
+    PixelShares shares;
+    for (const auto deadline = std::chrono::steady_clock::now() + kLimit;
+         std::chrono::steady_clock::now() < deadline && shares.blue < 0.2;
+         shares = screen_.pixelShares(icon->rect)) {
+        app.waitForExit(50ms);
+    }
+    EXPECT_GT(shares.blue, 0.2) << "the icon's blue face";
+    EXPECT_GT(shares.white, 0.03) << "the icon's white arrow";
+
+    screen_.click(icon->rect.x + icon->rect.width / 2, icon->rect.y + icon->rect.height / 2);
+    const auto menu = screen_.waitForWindow(
+        [](const ShownWindow& w) {
+            return w.overrideRedirect && w.className == kAppName && w.rect.height > 40;
+        },
+        kLimit);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    // Quit is the last entry.
+    screen_.click(menu->rect.x + menu->rect.width / 2, menu->rect.y + menu->rect.height - 10);
+
+    EXPECT_EQ(app.waitForExit(kLimit), 0);
+}
+
+TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
+    TestXClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.lockGroup(0);
+    keyboard.watchGroupChanges();
+    startAppAndWait();
+
+    keyboard.key(kShiftR, true);
+    keyboard.key(kControlL, true);
+    keyboard.key(kControlL, false);
+    keyboard.key(kShiftR, false);
+
+    ASSERT_TRUE(keyboard.waitForGroupChange(kLimit));
+    EXPECT_EQ(keyboard.lockedGroup(), 1u);
+}
+
+TEST_F(AppE2eTest, ASecondStartOnTheSameDisplayEndsAtOnceWithStatusOne) {
+    auto& first = startAppAndWait();
+    auto& second = startApp();
+
+    EXPECT_EQ(second.waitForExit(kLimit), 1);
+    EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
+        << second.errorOutput();
+    EXPECT_TRUE(second.lineTexts().empty());
+    EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+}  // namespace
+}  // namespace keyturn::testing

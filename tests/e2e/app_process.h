@@ -1,0 +1,69 @@
+#pragma once
+
+// The application (or another program) started as a child process, its standard output read
+// line by line and its standard error kept, each line stamped with when it was read.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyturn::testing {
+
+// Environment changes for a child: a value sets the variable, none removes it.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+class ChildProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // path is searched in PATH when it has no slash.
+    ChildProcess(const std::string& path, const EnvironmentChanges& environment);
+    // Ends the child (SIGTERM) when it still runs.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    Clock::time_point startedAt() const { return startedAt_; }
+
+    // Reads output until a line starting with prefix has come, at most for limit; that line,
+    // or none.
+    std::optional<std::string> waitForLine(const std::string& prefix,
+                                           std::chrono::milliseconds limit);
+    // Waits at most for limit for the child to end; its exit status, or none while it runs
+    // (or when a signal ended it).
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    void terminate();
+
+    struct Line {
+        std::string text;
+        Clock::time_point readAt;
+    };
+    const std::vector<Line>& lines() const { return lines_; }
+    std::vector<std::string> lineTexts() const;
+    const std::string& errorOutput() const { return errors_; }
+
+private:
+    // Reads what is ready within limit; false when both streams have ended.
+    bool readSome(std::chrono::milliseconds limit);
+    void appendOutput(std::string_view text);
+    void reap(int options);
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    Clock::time_point startedAt_;
+    std::string pendingOut_;
+    std::vector<Line> lines_;
+    std::string errors_;
+    std::optional<int> exitStatus_;
+    bool ended_ = false;
+};
+
+}  // namespace keyturn::testing
