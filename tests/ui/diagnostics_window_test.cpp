@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/app_controller.h"
+#include "engine/combination_detector.h"
+#include "engine/engine_state.h"
+#include "support/log.h"
+#include "ui_test_fixture.h"
+
+namespace keyturn::testing {
+namespace {
+
+using LabelProperty = std::shared_ptr<ui::Label> AppController::*;
+
+constexpr const char* kStartLine = "Diagnostics started: Any Shift + Any Control";
+
+class DiagnosticsWindowTest : public UiTest {
+protected:
+    void openDiagnostics() {
+        controller->openDiagnostics();
+        ASSERT_TRUE(controller->diagnosticsWindow);
+    }
+
+    std::string logText() { return controller->diagnosticTextView->string(); }
+
+    std::string text(LabelProperty label) { return (controller->*label)->stringValue(); }
+
+    // One flags-changed event, as the event tap would deliver it, 50 ms after the last.
+    void flagsChanged(std::uint64_t flags, std::int64_t keyCode) {
+        platform.clock.advanceMilliseconds(50);
+        handleFlagsChanged(flags, keyCode, "EventTap");
+    }
+};
+
+TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
+    struct Case {
+        std::vector<std::string> stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{}, kStartLine},
+        {{"first", "", "third"}, std::string("first\n\nthird\n") + kStartLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        controller->diagnosticsWindow.reset();
+        diagnosticLog = c.stored;
+
+        openDiagnostics();
+
+        EXPECT_EQ(logText(), c.shown);
+        EXPECT_EQ(diagnosticLog, c.stored);
+        EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+    }
+}
+
+TEST_F(DiagnosticsWindowTest, LinesLoggedLaterArriveThroughTheMainQueueAlsoWhileHidden) {
+    openDiagnostics();
+    controller->diagnosticsWindow->close();
+
+    logDebug("while hidden");
+    EXPECT_EQ(logText(), kStartLine);
+    serveMainQueue();
+
+    EXPECT_EQ(logText(), std::string(kStartLine) + "\nwhile hidden");
+    controller->openDiagnostics();
+    EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+}
+
+struct KeyCase {
+    const char* name;
+    std::int64_t keyCode;
+    std::uint64_t flags;
+    LabelProperty label;
+    const char* pressedText;
+};
+
+class KeyLabel : public DiagnosticsWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyLabel, FollowsItsKeyAtOnceAndNoOtherLabelChanges) {
+    openDiagnostics();
+    const std::vector<LabelProperty> all{
+        &AppController::leftShiftStatusLabel,   &AppController::rightShiftStatusLabel,
+        &AppController::leftControlStatusLabel, &AppController::rightControlStatusLabel,
+        &AppController::leftCommandStatusLabel, &AppController::rightCommandStatusLabel,
+        &AppController::leftOptionStatusLabel,  &AppController::rightOptionStatusLabel,
+    };
+    std::vector<std::string> before;
+    for (const auto label : all) {
+        before.push_back(text(label));
+    }
+    const std::string releasedText = text(GetParam().label);
+
+    flagsChanged(GetParam().flags, GetParam().keyCode);
+
+    EXPECT_EQ(text(GetParam().label), GetParam().pressedText);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != GetParam().label) {
+            EXPECT_EQ(text(all[i]), before[i]) << i;
+        }
+    }
+    flagsChanged(0, GetParam().keyCode);
+    EXPECT_EQ(text(GetParam().label), releasedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Diagnostics, KeyLabel,
+    ::testing::Values(KeyCase{"leftShift", 56, kFlagShift | 0x2,
+                              &AppController::leftShiftStatusLabel, "LShift: down"},
+                      KeyCase{"rightShift", 60, kFlagShift | 0x4,
+                              &AppController::rightShiftStatusLabel, "RShift: down"},
+                      KeyCase{"leftControl", 59, kFlagControl | 0x1,
+                              &AppController::leftControlStatusLabel, "LControl: down"},
+                      KeyCase{"rightControl", 62, kFlagControl | 0x2000,
+                              &AppController::rightControlStatusLabel, "RControl: down"},
+                      KeyCase{"leftCommand", 55, kFlagCommand | 0x8,
+                              &AppController::leftCommandStatusLabel, "LCommand: down"},
+                      KeyCase{"rightCommand", 54, kFlagCommand | 0x10,
+                              &AppController::rightCommandStatusLabel, "RCommand: down"},
+                      KeyCase{"leftOption", 58, kFlagOption | 0x20,
+                              &AppController::leftOptionStatusLabel, "LOption: down"},
+                      KeyCase{"rightOption", 61, kFlagOption | 0x40,
+                              &AppController::rightOptionStatusLabel, "ROption: down"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiagnosticsWindowTest, ShowsTheActualStateWhenBuiltNotTheProvisionalOne) {
+    leftShiftDown = true;
+    comboActive = true;
+    selectedKey2Option = Key2Option::optionRight;
+
+    openDiagnostics();
+
+    EXPECT_EQ(text(&AppController::currentShortcutLabel), "Shortcut: Any Shift + Right Option");
+    EXPECT_EQ(text(&AppController::leftShiftStatusLabel), "LShift: down");
+    EXPECT_EQ(text(&AppController::rightShiftStatusLabel), "RShift: up");
+    EXPECT_EQ(text(&AppController::comboStatusLabel), "Combo: latched");
+}
+
+TEST_F(DiagnosticsWindowTest, ShowsTheLatchOnlyFromTheNextStateChange) {
+    orderInsensitiveEnabled = false;
+    openDiagnostics();
+    struct Step {
+        std::uint64_t flags;
+        std::int64_t keyCode;
+        bool latched;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {kFlagShift | 0x2, 56, false, "Combo: idle"},
+        {kFlagShift | 0x2 | kFlagControl | 0x1, 59, true, "Combo: idle"},
+        {kFlagShift | 0x2, 59, false, "Combo: latched"},
+        {0, 56, false, "Combo: idle"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keyCode);
+        flagsChanged(step.flags, step.keyCode);
+        EXPECT_EQ(comboActive, step.latched);
+        EXPECT_EQ(text(&AppController::comboStatusLabel), step.shown);
+    }
+}
+
+TEST_F(DiagnosticsWindowTest, TheTestButtonLineIsInTheWindowOnlyAndTheSwitchIsRequested) {
+    openDiagnostics();
+    auto button = toolkit.buttonTitled("Test");
+    ASSERT_TRUE(button);
+
+    button->performClick();
+
+    EXPECT_EQ(logText(), std::string(kStartLine) + "\nManual test");
+    EXPECT_EQ(std::count(diagnosticLog.begin(), diagnosticLog.end(), "Manual test"), 0);
+    serveMainQueue();
+    EXPECT_EQ(std::count(diagnosticLog.begin(), diagnosticLog.end(), "Request: UI button"), 1);
+    EXPECT_NE(logText().find("\nRequest: UI button"), std::string::npos);
+}
+
+TEST_F(DiagnosticsWindowTest, FloatsOnEveryDesktopAndItsLogAreaTakesTheRemainingHeight) {
+    openDiagnostics();
+    auto& window = *controller->diagnosticsWindow;
+    EXPECT_EQ(window.styleMask(),
+              ui::kWindowStyleTitled | ui::kWindowStyleClosable | ui::kWindowStyleResizable);
+    EXPECT_EQ(window.level(), ui::kWindowLevelFloating);
+    EXPECT_EQ(window.collectionBehavior(), 0x101u);
+    EXPECT_FALSE(window.hidesOnDeactivate());
+    EXPECT_TRUE(window.isMovableByWindowBackground());
+
+    const auto content = window.contentRect();
+    EXPECT_NEAR(content.width, 500, 1);
+    EXPECT_NEAR(content.height, 430, 1);
+    const auto combo = controller->comboStatusLabel->frame();
+    const auto rightOption = controller->rightOptionStatusLabel->frame();
+    EXPECT_NEAR(combo.y, rightOption.y + rightOption.height + 12, 1);
+
+    auto& logArea = *toolkit.scrollViews.back();
+    const auto before = logArea.frame();
+    EXPECT_NEAR(before.y + before.height, content.height - 16, 1);
+    controller->diagnosticsWindow->setContentSize({600, 530});
+    controller->diagnosticsWindow->contentView()->layoutSubtreeIfNeeded();
+    const auto after = logArea.frame();
+    EXPECT_NEAR(after.width, before.width + 100, 1);
+    EXPECT_NEAR(after.height, before.height + 100, 1);
+    EXPECT_NEAR(controller->comboStatusLabel->frame().y, combo.y, 1);
+}
+
+}  // namespace
+}  // namespace keyturn::testing

@@ -1,0 +1,288 @@
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+#include "app/app_controller.h"
+#include "engine/engine_state.h"
+#include "support/app_language.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+#include "ui_test_fixture.h"
+
+namespace keyturn::testing {
+namespace {
+
+using platform::DefaultsValue;
+using PopUpProperty = std::shared_ptr<ui::PopUpButton> AppController::*;
+using CheckboxProperty = std::shared_ptr<ui::Checkbox> AppController::*;
+
+class PreferencesWindowTest : public UiTest {
+protected:
+    void openPreferences() {
+        controller->openPreferences();
+        ASSERT_TRUE(controller->preferencesWindow);
+    }
+
+    // The stored value of a setting, or none.
+    std::optional<DefaultsValue> stored(const std::string& key) {
+        return platform.userDefaults.objectForKey(key);
+    }
+
+    void runFromAppBundle() { platform.bundles.main.path = "/opt/OrvaneKeyturn.app"; }
+};
+
+struct PopUpCase {
+    const char* name;
+    PopUpProperty popUp;
+    int indexInForce;
+};
+
+class ChoiceAlreadyInForce : public PreferencesWindowTest,
+                             public ::testing::WithParamInterface<PopUpCase> {};
+
+TEST_P(ChoiceAlreadyInForce, SavesLogsAndRebuildsNothing) {
+    openPreferences();
+    const auto window = controller->preferencesWindow;
+    const auto toolTip = statusToolTip();
+    const auto logged = diagnosticLog.size();
+    comboActive = true;
+
+    choose(*(controller->*GetParam().popUp), GetParam().indexInForce);
+
+    EXPECT_EQ(platform.userDefaults.writes, 0);
+    EXPECT_EQ(diagnosticLog.size(), logged);
+    EXPECT_TRUE(comboActive);
+    EXPECT_EQ(statusToolTip(), toolTip);
+    EXPECT_EQ(controller->preferencesWindow, window);
+    EXPECT_EQ((controller->*GetParam().popUp)->indexOfSelectedItem(), GetParam().indexInForce);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, ChoiceAlreadyInForce,
+    ::testing::Values(PopUpCase{"language", &AppController::languagePopupButton, 2},
+                      PopUpCase{"firstKey", &AppController::shiftPopupButton, 0},
+                      PopUpCase{"secondKey", &AppController::key2PopupButton, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyChoiceCase {
+    const char* name;
+    PopUpProperty popUp;
+    int index;
+    const std::string& settingsKey;
+    const char* storedValue;
+    const char* toolTip;
+};
+
+class KeyChoiceChanged : public PreferencesWindowTest,
+                         public ::testing::WithParamInterface<KeyChoiceCase> {};
+
+TEST_P(KeyChoiceChanged, SavesLogsOneStateLineAbandonsTheComboAndRetitlesTheStatusItem) {
+    openPreferences();
+    comboActive = true;
+    lastDiagnosticState = "anything";
+
+    choose(*(controller->*GetParam().popUp), GetParam().index);
+
+    EXPECT_EQ(stored(GetParam().settingsKey), DefaultsValue(std::string(GetParam().storedValue)));
+    EXPECT_EQ(countOfLinesStartingWith("State: "), 1u);
+    EXPECT_FALSE(comboActive);
+    EXPECT_EQ(statusToolTip(), GetParam().toolTip);
+    EXPECT_EQ((controller->*GetParam().popUp)->indexOfSelectedItem(), GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, KeyChoiceChanged,
+    ::testing::Values(KeyChoiceCase{"rightShift", &AppController::shiftPopupButton, 2,
+                                    shiftSettingsKey, "RightShift",
+                                    "Switch with Right Shift + Any Control"},
+                      KeyChoiceCase{"leftOption", &AppController::key2PopupButton, 7, settingsKey,
+                                    "OptionLeft", "Switch with Any Shift + Left Option"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DetectionSwitchCase {
+    const char* name;
+    CheckboxProperty checkbox;
+    const std::string& settingsKey;
+    bool& global;
+};
+
+class DetectionSwitchClicked : public PreferencesWindowTest,
+                               public ::testing::WithParamInterface<DetectionSwitchCase> {};
+
+TEST_P(DetectionSwitchClicked, EachClickWritesTheSettingAndOneStateLine) {
+    openPreferences();
+    auto& checkbox = *(controller->*GetParam().checkbox);
+
+    for (const bool expected : {false, true}) {
+        SCOPED_TRACE(expected);
+        comboActive = true;
+        const auto before = countOfLinesStartingWith("State: ");
+        const auto synchronizations = platform.userDefaults.synchronizations;
+
+        checkbox.performClick();
+
+        EXPECT_EQ(GetParam().global, expected);
+        EXPECT_EQ(stored(GetParam().settingsKey), DefaultsValue(expected));
+        EXPECT_GT(platform.userDefaults.synchronizations, synchronizations);
+        EXPECT_EQ(countOfLinesStartingWith("State: "), before + 1);
+        EXPECT_FALSE(comboActive);
+        EXPECT_EQ(checkbox.state(), expected ? ui::ControlState::on : ui::ControlState::off);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, DetectionSwitchClicked,
+    ::testing::Values(DetectionSwitchCase{"hotkeys", &AppController::hotkeysEnabledCheckbox,
+                                          hotkeysEnabledSettingsKey, hotkeysEnabled},
+                      DetectionSwitchCase{"order", &AppController::orderInsensitiveCheckbox,
+                                          orderInsensitiveSettingsKey, orderInsensitiveEnabled}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesWindowTest, LaunchAtLoginClickWritesTheSettingAndTheLoginItemButNoStateLine) {
+    runFromAppBundle();
+    openPreferences();
+    auto& checkbox = *controller->launchAtLoginCheckbox;
+    const auto logged = countOfLinesStartingWith("State: ");
+
+    checkbox.performClick();
+
+    EXPECT_EQ(stored(launchAtLoginSettingsKey), DefaultsValue(false));
+    EXPECT_EQ(checkbox.state(), ui::ControlState::off);
+    EXPECT_EQ(countOfLinesStartingWith("State: "), logged);
+    checkbox.performClick();
+    EXPECT_EQ(stored(launchAtLoginSettingsKey), DefaultsValue(true));
+    EXPECT_EQ(platform.loginItems.currentStatus, platform::LoginItemStatus::enabled);
+}
+
+struct HotkeysOffCase {
+    const char* name;
+    std::function<void(AppController&)> turnOff;
+};
+
+class HotkeysOff : public PreferencesWindowTest,
+                   public ::testing::WithParamInterface<HotkeysOffCase> {};
+
+TEST_P(HotkeysOff, DisablesTheKeyPopUpsAndTheOrderCheckboxOnly) {
+    runFromAppBundle();
+    GetParam().turnOff(*controller);
+    ASSERT_FALSE(hotkeysEnabled);
+
+    EXPECT_FALSE(controller->shiftPopupButton->isEnabled());
+    EXPECT_FALSE(controller->key2PopupButton->isEnabled());
+    EXPECT_FALSE(controller->orderInsensitiveCheckbox->isEnabled());
+    EXPECT_TRUE(controller->languagePopupButton->isEnabled());
+    EXPECT_TRUE(controller->hotkeysEnabledCheckbox->isEnabled());
+    EXPECT_TRUE(controller->launchAtLoginCheckbox->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, HotkeysOff,
+    ::testing::Values(HotkeysOffCase{"unchecked",
+                                     [](AppController& c) {
+                                         c.openPreferences();
+                                         c.hotkeysEnabledCheckbox->performClick();
+                                     }},
+                      HotkeysOffCase{"builtWhileOff",
+                                     [](AppController& c) {
+                                         hotkeysEnabled = false;
+                                         c.openPreferences();
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LaunchAtLoginCase {
+    const char* name;
+    std::optional<bool> storedPreference;
+    bool inAppBundle;
+    ui::ControlState shown;
+    bool enabled;
+    const char* toolTip;
+};
+
+class LaunchAtLoginCheckbox : public PreferencesWindowTest,
+                              public ::testing::WithParamInterface<LaunchAtLoginCase> {};
+
+TEST_P(LaunchAtLoginCheckbox, ShowsTheStoredPreferenceAndIsUsableOnlyInAnAppBundle) {
+    if (GetParam().storedPreference) {
+        platform.userDefaults.setBool(*GetParam().storedPreference, launchAtLoginSettingsKey);
+    }
+    if (GetParam().inAppBundle) {
+        runFromAppBundle();
+    }
+    openPreferences();
+    const auto& checkbox = *controller->launchAtLoginCheckbox;
+
+    EXPECT_EQ(checkbox.state(), GetParam().shown);
+    EXPECT_EQ(checkbox.isEnabled(), GetParam().enabled);
+    EXPECT_EQ(checkbox.toolTip(), GetParam().toolTip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, LaunchAtLoginCheckbox,
+    ::testing::Values(LaunchAtLoginCase{"firstRunOutsideBundle", std::nullopt, false,
+                                        ui::ControlState::on, false, "Needs the app bundle"},
+                      LaunchAtLoginCase{"storedOffOutsideBundle", false, false,
+                                        ui::ControlState::off, false, "Needs the app bundle"},
+                      LaunchAtLoginCase{"storedOnOutsideBundle", true, false, ui::ControlState::on,
+                                        false, "Needs the app bundle"},
+                      LaunchAtLoginCase{"storedOffInBundle", false, true, ui::ControlState::off,
+                                        true, "Starts at login"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEverySelection) {
+    controller->openDiagnostics();
+    controller->openAboutPanel();
+    controller->aboutWindow->close();
+    openPreferences();
+    choose(*controller->shiftPopupButton, 2);
+    choose(*controller->key2PopupButton, 7);
+    controller->orderInsensitiveCheckbox->performClick();
+    controller->hotkeysEnabledCheckbox->performClick();
+    const auto oldPreferences = controller->preferencesWindow;
+    const auto oldDiagnostics = controller->diagnosticsWindow;
+
+    choose(*controller->languagePopupButton, 3);
+
+    EXPECT_EQ(currentLanguage, AppLanguage::ja);
+    EXPECT_EQ(stored(languageSettingsKey), DefaultsValue(std::string("ja")));
+    ASSERT_TRUE(controller->preferencesWindow);
+    EXPECT_NE(controller->preferencesWindow, oldPreferences);
+    EXPECT_TRUE(controller->preferencesWindow->isVisible());
+    EXPECT_EQ(controller->preferencesWindow->title(), "環境設定");
+    ASSERT_TRUE(controller->diagnosticsWindow);
+    EXPECT_NE(controller->diagnosticsWindow, oldDiagnostics);
+    EXPECT_TRUE(controller->diagnosticsWindow->isVisible());
+    EXPECT_EQ(controller->diagnosticsWindow->title(), "診断");
+    EXPECT_FALSE(controller->aboutWindow);
+
+    EXPECT_EQ(controller->languagePopupButton->indexOfSelectedItem(), 3);
+    EXPECT_EQ(controller->languagePopupButton->selectedItem()->title, "日本語");
+    EXPECT_EQ(controller->shiftPopupButton->selectedItem()->title, "右Shift");
+    EXPECT_EQ(controller->key2PopupButton->selectedItem()->title, "左Option");
+    EXPECT_EQ(controller->hotkeysEnabledCheckbox->state(), ui::ControlState::off);
+    EXPECT_EQ(controller->orderInsensitiveCheckbox->state(), ui::ControlState::off);
+    EXPECT_FALSE(controller->key2PopupButton->isEnabled());
+}
+
+TEST_F(PreferencesWindowTest, IsAlways480WideAndAsTallAsItsContentNeeds) {
+    std::string longHint;
+    for (int i = 0; i < 40; ++i) {
+        longHint += "a hint long enough to wrap ";
+    }
+    std::vector<double> heights;
+    for (const std::string& hint : {std::string("Hint"), longHint}) {
+        SCOPED_TRACE(hint.size());
+        controller->preferencesWindow.reset();
+        setEnglishText("preferences.inputMonitoringHint", hint);
+        openPreferences();
+        const auto content = controller->preferencesWindow->contentRect();
+        const auto close = toolkit.buttons.back()->frame();
+        EXPECT_DOUBLE_EQ(content.width, 480);
+        EXPECT_NEAR(close.y + close.height, content.height - 20, 1);
+        heights.push_back(content.height);
+    }
+    EXPECT_GT(heights[1], heights[0]);
+}
+
+}  // namespace
+}  // namespace keyturn::testing
