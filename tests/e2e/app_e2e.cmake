@@ -13,3 +13,9 @@ target_compile_definitions(keyturn_app_e2e_tests PRIVATE
 add_dependencies(keyturn_app_e2e_tests OrvaneKeyturn)
 add_test(NAME e2e_app COMMAND ${run_with_xvfb} $<TARGET_FILE:keyturn_app_e2e_tests>)
 set_tests_properties(e2e_app PROPERTIES LABELS e2e)
+
+# A probe, not a test: start time, memory and CPU time of the application; prints figures.
+add_executable(app_footprint_probe app_footprint_probe.cpp)
+target_link_libraries(app_footprint_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support)
+target_compile_definitions(app_footprint_probe PRIVATE KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(app_footprint_probe OrvaneKeyturn)

@@ -138,19 +138,33 @@ void ChildProcess::appendOutput(std::string_view text) {
 
 std::optional<std::string> ChildProcess::waitForLine(const std::string& prefix,
                                                      std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (std::size_t seen = 0;; ) {
-        for (; seen < lines_.size(); ++seen) {
+    std::size_t seen = 0;
+    std::optional<std::string> found;
+    readUntil(limit, [&] {
+        for (; seen < lines_.size() && !found; ++seen) {
             if (lines_[seen].text.starts_with(prefix)) {
-                return lines_[seen].text;
+                found = lines_[seen].text;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                Clock::now());
+        return found.has_value();
+    });
+    return found;
+}
+
+bool ChildProcess::waitForLineCount(std::size_t count, std::chrono::milliseconds limit) {
+    return readUntil(limit, [&] { return lines_.size() >= count; });
+}
+
+bool ChildProcess::readUntil(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !readSome(left)) {
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit) {

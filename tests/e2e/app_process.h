@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,9 +37,13 @@ public:
     // or none.
     std::optional<std::string> waitForLine(const std::string& prefix,
                                            std::chrono::milliseconds limit);
+    // Reads output until count lines have come, at most for limit; whether they did.
+    bool waitForLineCount(std::size_t count, std::chrono::milliseconds limit);
     // Waits at most for limit for the child to end; its exit status, or none while it runs
     // (or when a signal ended it).
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    // Takes in what the child has written so far, without waiting.
+    void readAvailable() { readSome(std::chrono::milliseconds(0)); }
     void terminate();
 
     struct Line {
@@ -52,6 +57,8 @@ public:
 private:
     // Reads what is ready within limit; false when both streams have ended.
     bool readSome(std::chrono::milliseconds limit);
+    // Reads until done() says so, at most for limit; whether it did.
+    bool readUntil(std::chrono::milliseconds limit, const std::function<bool()>& done);
     void appendOutput(std::string_view text);
     void reap(int options);
 
