@@ -141,10 +141,12 @@ void AppController::setupAppUI() {
     }
 
     auto menu = toolkit().makeMenu();
-    auto about = toolkit().makeMenuItem(tr("menu.about"), [this] { openAboutPanel(); }, "");
-    auto preferences =
-        toolkit().makeMenuItem(tr("menu.preferences"), [this] { openPreferences(); }, ",");
-    auto quit = toolkit().makeMenuItem(tr("menu.quit"), [] { application().terminate(); }, "q");
+    auto about = toolkit().makeMenuItem(
+        tr("menu.about"), [this] { openAboutPanel(); }, "");
+    auto preferences = toolkit().makeMenuItem(
+        tr("menu.preferences"), [this] { openPreferences(); }, ",");
+    auto quit = toolkit().makeMenuItem(
+        tr("menu.quit"), [] { application().terminate(); }, "q");
     menu->addItem(about);
     menu->addItem(preferences);
     menu->addItem(toolkit().separatorItem());
@@ -167,8 +169,7 @@ void AppController::updateStatusItem() {
     }
 }
 
-void AppController::openWindow(std::shared_ptr<Window>& window,
-                               void (AppController::*builder)()) {
+void AppController::openWindow(std::shared_ptr<Window>& window, void (AppController::*builder)()) {
     if (!window) {
         (this->*builder)();
     }

@@ -74,8 +74,7 @@ struct LinuxBackend::Parts {
     qt::QtToolkit toolkit;
 };
 
-LinuxBackend::LinuxBackend(int& argc, char** argv)
-    : parts_(std::make_unique<Parts>(argc, argv)) {
+LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
     Parts& p = *parts_;
     installBackend({
         .clock = &p.clock,

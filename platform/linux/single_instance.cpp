@@ -1,11 +1,10 @@
 #include "platform/linux/single_instance.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace keyturn::platform {
 

@@ -3,17 +3,16 @@
 // a switch by the combination, Quit from the tray menu, one instance per display; and without
 // any display at all. Settings, login item and lock live in a scratch directory of each test.
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "app_process.h"

@@ -4,8 +4,6 @@
 //   - resident memory after start and after 10,000 key events pressed through XTest;
 //   - CPU time used over 10 idle seconds, and while handling those events.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app_process.h"
@@ -40,9 +39,12 @@ constexpr unsigned kShiftL = 50;
 constexpr unsigned kKeyA = 38;
 
 EnvironmentChanges environmentIn(const std::string& home) {
-    return {{"HOME", home},           {"XDG_CONFIG_HOME", home + "/config"},
-            {"XDG_RUNTIME_DIR", home}, {"LANG", "en_US.UTF-8"},
-            {"LANGUAGE", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    return {{"HOME", home},
+            {"XDG_CONFIG_HOME", home + "/config"},
+            {"XDG_RUNTIME_DIR", home},
+            {"LANG", "en_US.UTF-8"},
+            {"LANGUAGE", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt}};
 }
 
 long residentKilobytes(pid_t pid) {
@@ -106,8 +108,8 @@ int main() {
         std::cerr << "app_footprint_probe: cannot open the X display\n";
         return 1;
     }
-    const auto scratch = std::filesystem::temp_directory_path() /
-                         ("keyturn-footprint-" + std::to_string(getpid()));
+    const auto scratch =
+        std::filesystem::temp_directory_path() / ("keyturn-footprint-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
     const std::string home = scratch.string();

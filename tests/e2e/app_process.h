@@ -3,14 +3,13 @@
 // The application (or another program) started as a child process, its standard output read
 // line by line and its standard error kept, each line stamped with when it was read.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace keyturn::testing {

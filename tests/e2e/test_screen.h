@@ -44,8 +44,8 @@ public:
     // The first shown window, depth first from the root, that matches.
     std::optional<ShownWindow> findWindow(const std::function<bool(const ShownWindow&)>& match);
     // Looks again and again until a matching window is shown, at most for limit.
-    std::optional<ShownWindow> waitForWindow(
-        const std::function<bool(const ShownWindow&)>& match, std::chrono::milliseconds limit);
+    std::optional<ShownWindow> waitForWindow(const std::function<bool(const ShownWindow&)>& match,
+                                             std::chrono::milliseconds limit);
     PixelShares pixelShares(const ScreenRect& rect);
     void click(int x, int y);
 

@@ -1,11 +1,10 @@
 #include "platform/linux/single_instance.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace keyturn::platform {
 namespace {

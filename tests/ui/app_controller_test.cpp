@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "app/app_controller.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_controller.h"
 #include "controller_fixture.h"
 #include "engine/engine_state.h"
 #include "support/app_language.h"
@@ -64,8 +64,7 @@ TEST_F(ControllerTest, ShowsTheIconFromTheBundleOrTheWorkingDirectoryElseTheShif
     const Case cases[] = {
         {"bundle", kSourceResources, true, "/home/user", true},
         {"unreadable bundle icon, working directory", kResources, true, KEYTURN_SOURCE_DIR, true},
-        {"working directory with trailing slash", kResources, false, KEYTURN_SOURCE_DIR "/",
-         true},
+        {"working directory with trailing slash", kResources, false, KEYTURN_SOURCE_DIR "/", true},
         {"neither", kResources, false, "/home/user", false},
     };
     for (const auto& c : cases) {
@@ -164,14 +163,14 @@ TEST_P(Openers, BuildTheWindowOnceAndBringTheSameOneBackAfterItWasClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachWindow, Openers,
-    ::testing::Values(
-        OpenerCase{"About", &AppController::openAboutPanel, &AppController::aboutWindow},
-        OpenerCase{"Preferences", &AppController::openPreferences,
-                   &AppController::preferencesWindow},
-        OpenerCase{"Diagnostics", &AppController::openDiagnostics,
-                   &AppController::diagnosticsWindow},
-        OpenerCase{"DiagnosticsFromAbout", &AppController::openDiagnosticsFromAbout,
-                   &AppController::diagnosticsWindow}),
+    ::testing::Values(OpenerCase{"About", &AppController::openAboutPanel,
+                                 &AppController::aboutWindow},
+                      OpenerCase{"Preferences", &AppController::openPreferences,
+                                 &AppController::preferencesWindow},
+                      OpenerCase{"Diagnostics", &AppController::openDiagnostics,
+                                 &AppController::diagnosticsWindow},
+                      OpenerCase{"DiagnosticsFromAbout", &AppController::openDiagnosticsFromAbout,
+                                 &AppController::diagnosticsWindow}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How a window stands when the language changes.
@@ -259,14 +258,13 @@ TEST_P(LanguageRefresh, RebuildsOnlyVisibleWindowsPreferencesLastWithoutComingFo
 
 INSTANTIATE_TEST_SUITE_P(
     WindowStates, LanguageRefresh,
-    ::testing::Values(
-        RefreshCase{"NoneBuilt", Before::absent, Before::absent, Before::absent},
-        RefreshCase{"AllVisible", Before::visible, Before::visible, Before::visible},
-        RefreshCase{"AllHidden", Before::hidden, Before::hidden, Before::hidden},
-        RefreshCase{"PreferencesVisibleAboutHidden", Before::hidden, Before::absent,
-                    Before::visible},
-        RefreshCase{"DiagnosticsVisibleOthersHidden", Before::hidden, Before::visible,
-                    Before::hidden}),
+    ::testing::Values(RefreshCase{"NoneBuilt", Before::absent, Before::absent, Before::absent},
+                      RefreshCase{"AllVisible", Before::visible, Before::visible, Before::visible},
+                      RefreshCase{"AllHidden", Before::hidden, Before::hidden, Before::hidden},
+                      RefreshCase{"PreferencesVisibleAboutHidden", Before::hidden, Before::absent,
+                                  Before::visible},
+                      RefreshCase{"DiagnosticsVisibleOthersHidden", Before::hidden, Before::visible,
+                                  Before::hidden}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "app/startup.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "app/app_controller.h"
-#include "app/startup.h"
 #include "controller_fixture.h"
 #include "engine/engine_state.h"
 #include "engine/event_capture.h"
@@ -57,15 +57,24 @@ TEST_F(StartupTest, WritesItsLinesInOrderThenServesTheLoopAndEndsWithZero) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"everything works, outside the app bundle", false, false, false,
+        {"everything works, outside the app bundle",
+         false,
+         false,
+         false,
          platform::LoginItemStatus::notRegistered,
          {"log.inputMonitoringHint", "log.launchAtLoginDefaultRequiresApp",
           "log.globalMonitorStarted", "log.eventTapStarted", "Started: Any Shift + Any Control"}},
-        {"no permission to monitor input, login item in place", true, true, true,
+        {"no permission to monitor input, login item in place",
+         true,
+         true,
+         true,
          platform::LoginItemStatus::enabled,
          {"log.inputMonitoringHint", "log.globalMonitorFailed", "log.eventTapCreateFailed",
           "Started: Any Shift + Any Control"}},
-        {"first start from the app bundle registers the login item", true, false, true,
+        {"first start from the app bundle registers the login item",
+         true,
+         false,
+         true,
          platform::LoginItemStatus::notRegistered,
          {"log.inputMonitoringHint", "log.launchAtLoginEnabled", "log.globalMonitorStarted",
           "log.eventTapCreateFailed", "Started: Any Shift + Any Control"}},
@@ -74,7 +83,8 @@ TEST_F(StartupTest, WritesItsLinesInOrderThenServesTheLoopAndEndsWithZero) {
         SCOPED_TRACE(c.name);
         platform.eventTaps.failCreation = c.tapFails;
         platform.globalMonitors.failInstall = c.monitorFails;
-        platform.bundles.main.path = c.inAppBundle ? "/opt/OrvaneKeyturn.app" : "/opt/OrvaneKeyturn";
+        platform.bundles.main.path =
+            c.inAppBundle ? "/opt/OrvaneKeyturn.app" : "/opt/OrvaneKeyturn";
         platform.loginItems.currentStatus = c.loginItem;
         diagnosticLog = {"a line of an earlier run"};
         globalEventMonitor.reset();
@@ -109,7 +119,7 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
     runApplication();
 
     EXPECT_EQ(logAtRun.back(), "Started: 右Shift + 左Option") << "the shortcut in the interface "
-                                                                  "language";
+                                                                 "language";
     EXPECT_EQ(currentLanguage, AppLanguage::ja);
     EXPECT_FALSE(hotkeysEnabled);
     EXPECT_FALSE(orderInsensitiveEnabled);
