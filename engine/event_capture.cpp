@@ -42,30 +42,30 @@ void createEventTap() {
 
 const platform::TapEvent* eventTapCallback(std::uint32_t type, const platform::TapEvent* event) {
     switch (type) {
-    case platform::kEventTypeKeyDown:
-        if (event) {
-            handleKeyDown(event->keyCode, event->flags, kEventTapSource);
-        }
-        break;
-    case platform::kEventTypeKeyUp:
-        if (event) {
-            logKeyUp(event->keyCode, kEventTapSource);
-        }
-        break;
-    case platform::kEventTypeFlagsChanged:
-        if (event) {
-            handleFlagsChanged(event->flags, event->keyCode, kEventTapSource);
-        }
-        break;
-    case platform::kEventTypeTapDisabledByTimeout:
-    case platform::kEventTypeTapDisabledByUserInput:
-        if (eventTap) {
-            eventTap->enable(true);
-        }
-        logDebug(logTr("log.eventTapReenabled"));
-        break;
-    default:
-        break;
+        case platform::kEventTypeKeyDown:
+            if (event) {
+                handleKeyDown(event->keyCode, event->flags, kEventTapSource);
+            }
+            break;
+        case platform::kEventTypeKeyUp:
+            if (event) {
+                logKeyUp(event->keyCode, kEventTapSource);
+            }
+            break;
+        case platform::kEventTypeFlagsChanged:
+            if (event) {
+                handleFlagsChanged(event->flags, event->keyCode, kEventTapSource);
+            }
+            break;
+        case platform::kEventTypeTapDisabledByTimeout:
+        case platform::kEventTypeTapDisabledByUserInput:
+            if (eventTap) {
+                eventTap->enable(true);
+            }
+            logDebug(logTr("log.eventTapReenabled"));
+            break;
+        default:
+            break;
     }
     return event;
 }
@@ -74,17 +74,17 @@ void globalMonitorHandler(const platform::MonitorEvent& event) {
     const std::int64_t keyCode = event.keyCode;
     const std::uint64_t flags = event.modifierFlags & kFamilyBits;
     switch (event.type) {
-    case platform::kEventTypeKeyDown:
-        handleKeyDown(keyCode, flags, kGlobalMonitorSource);
-        break;
-    case platform::kEventTypeKeyUp:
-        logKeyUp(keyCode, kGlobalMonitorSource);
-        break;
-    case platform::kEventTypeFlagsChanged:
-        handleFlagsChanged(flags, keyCode, kGlobalMonitorSource);
-        break;
-    default:
-        break;
+        case platform::kEventTypeKeyDown:
+            handleKeyDown(keyCode, flags, kGlobalMonitorSource);
+            break;
+        case platform::kEventTypeKeyUp:
+            logKeyUp(keyCode, kGlobalMonitorSource);
+            break;
+        case platform::kEventTypeFlagsChanged:
+            handleFlagsChanged(flags, keyCode, kGlobalMonitorSource);
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,8 +1,7 @@
 #include "platform/linux/keys/key_codes.h"
 
-#include <linux/input-event-codes.h>
-
 #include <array>
+#include <linux/input-event-codes.h>
 #include <utility>
 
 namespace keyturn::platform::keys {
@@ -10,6 +9,7 @@ namespace keyturn::platform::keys {
 namespace {
 
 // evdev code -> virtual key code, by the key's place on the keyboard.
+// clang-format off
 constexpr std::pair<unsigned, std::uint16_t> kTranslation[] = {
     // Letters.
     {KEY_A, 0x00}, {KEY_S, 0x01}, {KEY_D, 0x02}, {KEY_F, 0x03}, {KEY_H, 0x04}, {KEY_G, 0x05},
@@ -51,6 +51,7 @@ constexpr std::pair<unsigned, std::uint16_t> kTranslation[] = {
     {KEY_YEN, 0x5D}, {KEY_RO, 0x5E}, {KEY_KPJPCOMMA, 0x5F}, {KEY_HANJA, 0x66},
     {KEY_HANGEUL, 0x68},
 };
+// clang-format on
 
 constexpr unsigned kTableSize = 256;
 constexpr std::uint16_t kNoCode = 0xFFFF;

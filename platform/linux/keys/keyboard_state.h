@@ -1,9 +1,8 @@
 #pragma once
 
-#include <linux/input-event-codes.h>
-
 #include <bitset>
 #include <cstdint>
+#include <linux/input-event-codes.h>
 #include <optional>
 
 namespace keyturn::platform::keys {
