@@ -1,0 +1,137 @@
+#include "platform/linux/x11/xinput_event_tap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "platform/linux/keys/key_codes.h"
+#include "platform/linux/keys/keyboard_state.h"
+#include "platform/linux/loop/descriptor_watcher.h"
+#include "platform/linux/x11/x_display.h"
+
+namespace keyturn::platform::x11 {
+
+namespace {
+
+class XInputEventTapPort : public EventTapPort {
+public:
+    XInputEventTapPort(DisplayPtr display, int xinputOpcode, std::uint64_t eventMask,
+                       TapCallback callback)
+        : display_(std::move(display)),
+          xinputOpcode_(xinputOpcode),
+          eventMask_(eventMask),
+          callback_(std::move(callback)) {}
+
+    std::unique_ptr<RunLoopSource> createRunLoopSource() override {
+        return std::make_unique<RunLoopSource>();
+    }
+
+    void addToMainRunLoop(RunLoopSource&) override {
+        watcher_ = std::make_unique<loop::DescriptorWatcher>(ConnectionNumber(display_.get()),
+                                                             [this] { drain(); });
+    }
+
+    void enable(bool enabled) override {
+        if (enabled) {
+            // Keys held from before are unknown: their releases are dropped as unmatched.
+            state_ = keys::KeyboardState();
+            state_.setCapsLocked(capsLocked());
+        }
+        // The state query above is the last round trip: nothing can wait in Xlib's queue
+        // once the selection is sent.
+        selectRawKeys(enabled);
+    }
+
+private:
+    bool capsLocked() {
+        XkbStateRec xkbState{};
+        return XkbGetState(display_.get(), XkbUseCoreKbd, &xkbState) == Success &&
+               (xkbState.locked_mods & LockMask) != 0;
+    }
+
+    void selectRawKeys(bool enabled) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (enabled) {
+            XISetMask(bits, XI_RawKeyPress);
+            XISetMask(bits, XI_RawKeyRelease);
+        }
+        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+        XISelectEvents(display_.get(), DefaultRootWindow(display_.get()), &mask, 1);
+        XFlush(display_.get());
+    }
+
+    // Reads everything that arrived: after a wake, more events than the one that woke us can
+    // sit in Xlib's queue while the descriptor reads idle.
+    void drain() {
+        while (XPending(display_.get()) > 0) {
+            XEvent event;
+            XNextEvent(display_.get(), &event);
+            handle(event.xcookie);
+        }
+    }
+
+    void handle(XGenericEventCookie& cookie) {
+        if (cookie.type != GenericEvent || cookie.extension != xinputOpcode_ ||
+            !XGetEventData(display_.get(), &cookie)) {
+            return;
+        }
+        if (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease) {
+            const auto& raw = *static_cast<const XIRawEvent*>(cookie.data);
+            handleKey(static_cast<unsigned>(raw.detail), actionOf(cookie.evtype, raw.flags));
+        }
+        XFreeEventData(display_.get(), &cookie);
+    }
+
+    static keys::KeyAction actionOf(int evtype, int flags) {
+        if (evtype == XI_RawKeyRelease) {
+            return keys::KeyAction::release;
+        }
+        return (flags & XIKeyRepeat) != 0 ? keys::KeyAction::repeat : keys::KeyAction::press;
+    }
+
+    void handleKey(unsigned xKeycode, keys::KeyAction action) {
+        if (xKeycode < keys::kXKeycodeOffset) {
+            return;
+        }
+        const auto event = state_.apply(xKeycode - keys::kXKeycodeOffset, action);
+        if (!event || !keys::inEventMask(eventMask_, event->type)) {
+            return;
+        }
+        const TapEvent tapEvent{event->keyCode, event->flags};
+        callback_(event->type, &tapEvent);
+    }
+
+    DisplayPtr display_;
+    int xinputOpcode_;
+    std::uint64_t eventMask_;
+    TapCallback callback_;
+    keys::KeyboardState state_;
+    std::unique_ptr<loop::DescriptorWatcher> watcher_;
+};
+
+bool hasXInput2(Display* display, int& opcode) {
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+        return false;
+    }
+    // Announcing 2.2 makes the server send raw events also while another client grabs the
+    // keyboard (an open menu, a game).
+    int major = 2;
+    int minor = 2;
+    return XIQueryVersion(display, &major, &minor) == Success;
+}
+
+}  // namespace
+
+std::unique_ptr<EventTapPort> XInputEventTapService::createTap(std::uint64_t eventMask,
+                                                               TapCallback callback) {
+    auto display = openDisplay();
+    int opcode = 0;
+    if (!display || !hasXInput2(display.get(), opcode)) {
+        return nullptr;
+    }
+    return std::make_unique<XInputEventTapPort>(std::move(display), opcode, eventMask,
+                                                std::move(callback));
+}
+
+}  // namespace keyturn::platform::x11
