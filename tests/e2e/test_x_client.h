@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "platform/linux/x11/x_display.h"
+
+namespace keyturn::testing {
+
+// A client of the test's X server that presses keys as a keyboard would (XTest, by raw X
+// keycode) and reads and sets the locked layout group. Never a tool that re-locks the group
+// around each key it sends: that would undo the very switch under test.
+class TestXClient {
+public:
+    // Connects to DISPLAY; connected() tells whether that worked.
+    TestXClient();
+    bool connected() const { return display_ != nullptr; }
+
+    // Presses or releases a key and waits until the server has handled it.
+    void key(unsigned xKeycode, bool down);
+    // Sends the press or release without waiting for the server.
+    void sendKey(unsigned xKeycode, bool down);
+
+    unsigned lockedGroup();
+    void lockGroup(unsigned group);
+
+    // Asks the server to report changes of the keyboard group.
+    void watchGroupChanges();
+    // Waits for the next group change, at most for the given time; whether one came.
+    bool waitForGroupChange(std::chrono::milliseconds limit);
+
+private:
+    platform::x11::DisplayPtr display_;
+    int xkbEventBase_ = 0;
+};
+
+}  // namespace keyturn::testing
