@@ -14,4 +14,8 @@ std::optional<std::string> localizationFileURL(const std::string& languageCode);
 std::optional<std::string> localizedStringValue(const std::string& key,
                                                 const std::string& languageCode);
 
+// Forgets the located resource bundle and every kept table, so that the next lookup starts
+// afresh (tests install a new platform between cases).
+void resetStringsTablesForTesting();
+
 }  // namespace keyturn
