@@ -1,0 +1,119 @@
+#pragma once
+
+// Labels, buttons, check boxes and pop-ups on Qt widgets.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <optional>
+#include <string>
+
+#include "platform/linux/qt/qt_view.h"
+
+namespace keyturn::platform::qt {
+
+enum class LabelKind {
+    oneLine,     // one line, not selectable
+    wrapping,    // wraps at its width, selectable
+    selectable,  // one line, selectable
+};
+
+class QtLabel : public ViewBase<ui::Label, QLabel> {
+public:
+    QtLabel(const std::string& text, LabelKind kind);
+
+    void setFont(ui::Font font) override;
+    ui::Font font() const override { return font_; }
+    void setTextColor(ui::Color color) override;
+    ui::Color textColor() const override { return color_; }
+    void setAlignment(ui::TextAlignment alignment) override;
+    ui::TextAlignment alignment() const override { return alignment_; }
+    void setStringValue(const std::string& text) override;
+    std::string stringValue() const override { return text_; }
+    void setLinkValue(const std::string& text, const std::string& url, ui::Font font,
+                      ui::TextAlignment alignment) override;
+    std::optional<std::string> linkURL() const override { return url_; }
+    bool isUnderlined() const override { return url_.has_value(); }
+
+protected:
+    NaturalSize naturalSize() const override;
+
+private:
+    LabelKind kind_;
+    std::string text_;
+    std::optional<std::string> url_;
+    ui::Font font_;
+    ui::Color color_ = ui::Color::label;
+    ui::TextAlignment alignment_ = ui::TextAlignment::natural;
+};
+
+// The rich text of a link: text shown for url, in the colour given, underlined.
+QString linkHtml(const std::string& text, const std::string& url, const QColor& color);
+
+// The operations of a button over any Qt button: a title, an action sent on click.
+template <class Interface, class W>
+class ButtonBase : public ViewBase<Interface, W> {
+public:
+    ButtonBase(const std::string& title, ui::Action action) : ViewBase<Interface, W>(new W) {
+        setTitle(title);
+        setAction(std::move(action));
+        QObject::connect(this->qwidget(), &QAbstractButton::clicked, this->qwidget(), [this] {
+            if (action_) {
+                action_(*this);
+            }
+        });
+    }
+
+    void setAction(ui::Action action) override { action_ = std::move(action); }
+    void performClick() override { this->qwidget()->click(); }
+    void setTitle(const std::string& title) override {
+        title_ = title;
+        this->qwidget()->setText(literalTitle(title));
+        this->setNeedsLayout();
+    }
+    std::string title() const override { return title_; }
+    // Qt draws every push button with the rounded bezel, the only style there is.
+    void setBezelStyle(ui::BezelStyle) override {}
+
+protected:
+    NaturalSize naturalSize() const override { return sizeHintOf(*this->qwidget()); }
+
+private:
+    std::string title_;
+    ui::Action action_;
+};
+
+using QtButton = ButtonBase<ui::Button, QPushButton>;
+
+class QtCheckbox : public ButtonBase<ui::Checkbox, QCheckBox> {
+public:
+    using ButtonBase::ButtonBase;
+    ui::ControlState state() const override;
+    void setState(ui::ControlState state) override;
+};
+
+class QtPopUpButton : public ViewBase<ui::PopUpButton, QComboBox> {
+public:
+    QtPopUpButton();
+
+    void setAction(ui::Action action) override { action_ = std::move(action); }
+    void performClick() override;
+    void addItemWithTitle(const std::string& title) override;
+    void setRepresentedObjectOfLastItem(const std::string& value) override;
+    std::vector<ui::PopUpItem> items() const override;
+    std::optional<ui::PopUpItem> selectedItem() const override;
+    int indexOfSelectedItem() const override { return qwidget()->currentIndex(); }
+    void selectItemAtIndex(int index) override { qwidget()->setCurrentIndex(index); }
+
+protected:
+    NaturalSize naturalSize() const override { return sizeHintOf(*qwidget()); }
+
+private:
+    ui::PopUpItem itemAt(int index) const;
+
+    ui::Action action_;
+};
+
+}  // namespace keyturn::platform::qt

@@ -1,0 +1,136 @@
+#include "platform/linux/qt/qt_text.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace keyturn::platform::qt {
+
+namespace {
+
+// A scrolling text that shows fewer lines is of little use: the window grows instead.
+constexpr int kLeastVisibleLines = 4;
+
+QtTextView* textViewOf(const std::shared_ptr<ui::TextView>& view) {
+    return dynamic_cast<QtTextView*>(view.get());
+}
+
+NaturalSize stretching(NaturalSize natural) {
+    natural.heightPriority = kStretchPriority;
+    return natural;
+}
+
+}  // namespace
+
+QtTextView::QtTextView() : ViewBase(new QPlainTextEdit) {
+    // The log only grows; an undo history of every line would grow with it.
+    qwidget()->document()->setUndoRedoEnabled(false);
+    qwidget()->setFont(systemFont({}));
+}
+
+void QtTextView::setEditable(bool editable) {
+    qwidget()->setReadOnly(!editable);
+    qwidget()->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                                : Qt::TextSelectableByMouse |
+                                                      Qt::TextSelectableByKeyboard);
+}
+
+void QtTextView::setFont(ui::Font font) {
+    qwidget()->setFont(systemFont(font));
+}
+
+void QtTextView::setBackgroundColor(ui::Color color) {
+    qwidget()->viewport()->setBackgroundRole(colorRole(color));
+}
+
+void QtTextView::setString(const std::string& text) {
+    qwidget()->setPlainText(toQString(text));
+}
+
+std::string QtTextView::string() const {
+    return toStdString(qwidget()->toPlainText());
+}
+
+// Inserts at the end through a cursor of its own (the user's selection stays), scrolls and
+// paints only the visible lines: nothing here depends on the length of the text.
+void QtTextView::appendLine(const std::string& line) {
+    QTextCursor end(qwidget()->document());
+    end.movePosition(QTextCursor::End);
+    if (!qwidget()->document()->isEmpty()) {
+        end.insertBlock();
+    }
+    end.insertText(toQString(line));
+    scrollToEnd();
+    qwidget()->viewport()->repaint();
+}
+
+void QtTextView::scrollToEnd() {
+    QScrollBar* bar = qwidget()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+bool QtTextView::isEndVisible() {
+    QTextCursor end(qwidget()->document());
+    end.movePosition(QTextCursor::End);
+    return qwidget()->viewport()->rect().contains(qwidget()->cursorRect(end));
+}
+
+double QtTextView::heightOfLines(int lines) const {
+    return lines * qwidget()->fontMetrics().lineSpacing() +
+           2 * (qwidget()->document()->documentMargin() + qwidget()->frameWidth());
+}
+
+NaturalSize QtTextView::naturalSize() const {
+    return stretching(sizeHintOf(*qwidget()));
+}
+
+QtScrollView::QtScrollView() : ViewBase(new QFrame) {
+    auto* layout = new QVBoxLayout(qwidget());
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QtScrollView::~QtScrollView() {
+    releaseDocument();
+}
+
+void QtScrollView::setHasVerticalScroller(bool has) {
+    hasVerticalScroller_ = has;
+    if (auto* document = textViewOf(document_)) {
+        document->qwidget()->setVerticalScrollBarPolicy(has ? Qt::ScrollBarAsNeeded
+                                                            : Qt::ScrollBarAlwaysOff);
+    }
+}
+
+void QtScrollView::setBezelBorder(bool bezel) {
+    qwidget()->setFrameStyle(bezel ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
+}
+
+void QtScrollView::setDocumentView(std::shared_ptr<ui::TextView> textView) {
+    releaseDocument();
+    document_ = std::move(textView);
+    if (auto* document = textViewOf(document_)) {
+        document->qwidget()->setFrameStyle(QFrame::NoFrame);
+        qwidget()->layout()->addWidget(document->qwidget());
+        setHasVerticalScroller(hasVerticalScroller_);
+    }
+}
+
+// The document's widget belongs to the document view, not to this frame.
+void QtScrollView::releaseDocument() {
+    if (auto* document = textViewOf(document_)) {
+        qwidget()->layout()->removeWidget(document->qwidget());
+        document->qwidget()->setParent(nullptr);
+    }
+}
+
+NaturalSize QtScrollView::naturalSize() const {
+    auto natural = stretching(sizeHintOf(*qwidget()));
+    if (const auto* document = textViewOf(document_)) {
+        natural.minimumHeight =
+            document->heightOfLines(kLeastVisibleLines) + 2 * qwidget()->frameWidth();
+    }
+    return natural;
+}
+
+}  // namespace keyturn::platform::qt

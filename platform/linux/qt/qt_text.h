@@ -1,0 +1,52 @@
+#pragma once
+
+// Scrolling, read-only log text: a plain text editor inside a bezelled frame.
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "platform/linux/qt/qt_view.h"
+
+namespace keyturn::platform::qt {
+
+class QtTextView : public ViewBase<ui::TextView, QPlainTextEdit> {
+public:
+    QtTextView();
+
+    void setEditable(bool editable) override;
+    void setFont(ui::Font font) override;
+    void setBackgroundColor(ui::Color color) override;
+    void setString(const std::string& text) override;
+    std::string string() const override;
+    void appendLine(const std::string& line) override;
+    void scrollToEnd() override;
+    bool isEndVisible() override;
+
+    // The height that shows this many lines whole.
+    double heightOfLines(int lines) const;
+
+protected:
+    NaturalSize naturalSize() const override;
+};
+
+class QtScrollView : public ViewBase<ui::ScrollView, QFrame> {
+public:
+    QtScrollView();
+    ~QtScrollView() override;
+
+    void setHasVerticalScroller(bool has) override;
+    void setBezelBorder(bool bezel) override;
+    void setDocumentView(std::shared_ptr<ui::TextView> textView) override;
+
+protected:
+    NaturalSize naturalSize() const override;
+
+private:
+    void releaseDocument();
+
+    std::shared_ptr<ui::TextView> document_;
+    bool hasVerticalScroller_ = false;
+};
+
+}  // namespace keyturn::platform::qt

@@ -1,0 +1,72 @@
+#pragma once
+
+// Top-level windows: a widget whose client area is the content view.
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "platform/api/toolkit.h"
+
+namespace keyturn::platform::qt {
+
+// The window of the application last brought to the front.
+struct WindowOrder {
+    QPointer<QWidget> front;
+};
+
+class WindowWidget;
+
+class QtWindow : public ui::Window, public std::enable_shared_from_this<QtWindow> {
+public:
+    // A tool window has no taskbar entry of its own.
+    QtWindow(ui::Rect contentRect, unsigned styleMask, bool toolWindow,
+             std::shared_ptr<WindowOrder> order);
+    ~QtWindow() override;
+    QtWindow(const QtWindow&) = delete;
+    QtWindow& operator=(const QtWindow&) = delete;
+
+    void setTitle(const std::string& title) override;
+    std::string title() const override { return title_; }
+    void setReleasedWhenClosed(bool released) override;
+    void center() override;
+    ui::Rect contentRect() override;
+    void setContentView(std::shared_ptr<ui::View> view) override;
+    std::shared_ptr<ui::View> contentView() const override { return content_; }
+    void setContentSize(ui::Size size) override;
+    void makeKeyAndOrderFront() override;
+    bool isVisible() const override;
+    void close() override;
+    void setLevel(int level) override;
+    int level() const override { return level_; }
+    void setCollectionBehavior(unsigned behavior) override;
+    unsigned collectionBehavior() const override { return collectionBehavior_; }
+    void setHidesOnDeactivate(bool hides) override { hidesOnDeactivate_ = hides; }
+    bool hidesOnDeactivate() const override { return hidesOnDeactivate_; }
+    void setMovableByWindowBackground(bool movable) override;
+    bool isMovableByWindowBackground() const override;
+    unsigned styleMask() const override { return styleMask_; }
+    void displayIfNeeded() override;
+
+    QWidget* widget() const;
+
+private:
+    void resizeClientArea(ui::Size size);
+    void contentResized();
+    void closed();
+    void releaseContent();
+
+    std::unique_ptr<WindowWidget> widget_;
+    std::shared_ptr<WindowOrder> order_;
+    std::shared_ptr<ui::View> content_;
+    // A shown window lives until it is closed, even when its owner has let go of it.
+    std::shared_ptr<QtWindow> keepAlive_;
+    std::string title_;
+    unsigned styleMask_;
+    int level_ = 0;
+    unsigned collectionBehavior_ = 0;
+    bool hidesOnDeactivate_ = false;
+};
+
+}  // namespace keyturn::platform::qt
