@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
@@ -7,10 +8,18 @@
 int main(int argc, char** argv) {
     using keyturn::platform::SingleInstanceLock;
     // Before anything else: a second instance must not touch the display or the settings.
-    const SingleInstanceLock lock(keyturn::platform::singleInstanceLockPath());
-    if (lock.state() == SingleInstanceLock::State::heldElsewhere) {
-        std::fputs("Orvane Keyturn is already running for this user and display.\n", stderr);
-        return 1;
+    const std::string lockPath = keyturn::platform::singleInstanceLockPath();
+    const SingleInstanceLock lock(lockPath);
+    switch (lock.state()) {
+        case SingleInstanceLock::State::heldElsewhere:
+            std::fputs("Orvane Keyturn is already running for this user and display.\n", stderr);
+            return 1;
+        case SingleInstanceLock::State::unavailable:
+            std::fprintf(stderr, "Cannot lock %s; not checking for another instance.\n",
+                         lockPath.c_str());
+            break;
+        case SingleInstanceLock::State::acquired:
+            break;
     }
     const keyturn::platform::LinuxBackend backend(argc, argv);
     return keyturn::runApplication();

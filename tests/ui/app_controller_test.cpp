@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,12 +149,12 @@ TEST_P(Openers, BuildTheWindowOnceAndBringTheSameOneBackAfterItWasClosed) {
     const auto& c = GetParam();
     const int activationsBefore = watched.app.activations;
 
-    (controller->*c.open)();
+    std::invoke(c.open, controller);
     const auto first = controller->*c.window;
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     first->close();
-    (controller->*c.open)();
+    std::invoke(c.open, controller);
 
     EXPECT_EQ(controller->*c.window, first);
     EXPECT_TRUE(first->isVisible());
@@ -189,7 +190,7 @@ protected:
         if (before == Before::absent) {
             return;
         }
-        (controller->*open)();
+        std::invoke(open, controller);
         if (before == Before::hidden) {
             (controller->*window)->close();
         }
