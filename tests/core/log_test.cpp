@@ -1,0 +1,104 @@
+#include "support/log.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "strings_fixture.h"
+#include "support/diagnostics_view.h"
+
+namespace keyturn::testing {
+namespace {
+
+class RecordingDiagnosticsView : public DiagnosticsView {
+public:
+    void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
+    void updateDiagnosticsLabels() override {}
+    std::vector<std::string> lines;
+};
+
+struct LogLineCase {
+    const char* name;
+    std::optional<std::string> englishTable;
+    std::string key;
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+TEST(LogTr, MakesTheLineFromTheEnglishTableOrTheKey) {
+    const std::string table = entry("log.appStarted", "Started with %@") +
+                              entry("log.percent", "100%% sure") +
+                              entry("log.requestSwitch", "Switch from %1$@ because %2$@");
+    const LogLineCase cases[] = {
+        {"plain text", table, "log.percent", {}, "100%% sure"},
+        {"formatted", table, "log.appStarted", {"Shift + Control"}, "Started with Shift + Control"},
+        {"doubled percent with arguments", table, "log.percent", {"x"}, "100% sure"},
+        {"positional", table, "log.requestSwitch", {"UI", "test"}, "Switch from UI because test"},
+        {"missing key", table, "log.appStarted.missing", {}, "log.appStarted.missing"},
+        {"missing key with arguments", table, "log.missing", {"a", "b"}, "log.missing"},
+        {"no English table", std::nullopt, "log.appStarted", {"x"}, "log.appStarted"},
+        {"unreadable English table",
+         "\"log.appStarted\" = ",
+         "log.appStarted",
+         {"x"},
+         "log.appStarted"},
+    };
+    for (const LogLineCase& c : cases) {
+        StringsInstallation installation;
+        if (c.englishTable) {
+            installation.put(TablePlace::mainResources, "en", *c.englishTable);
+        }
+        installation.put(TablePlace::mainResources, "de", entry(c.key, "deutsch %@"));
+        EXPECT_EQ(logTr(c.key, c.arguments), c.expected) << c.name;
+    }
+}
+
+class LogSinkTest : public ::testing::Test {
+protected:
+    LogSinkTest() { diagnosticLog.clear(); }
+    ~LogSinkTest() override {
+        diagnosticLog.clear();
+        diagnosticsView = nullptr;
+        debugLogging = true;
+    }
+    StringsInstallation installation;
+    platform::fake::FakePlatform& platform = installation.platform;
+    RecordingDiagnosticsView view;
+};
+
+TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
+    logDebug("first");
+    logPrivate("typed a");
+    logDebug("second");
+
+    EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"first", "typed a", "second"}));
+    EXPECT_EQ(platform.mainQueue.pending.size(), 3U);
+
+    // The window is looked up when the queue runs, not when the line was logged.
+    diagnosticsView = &view;
+    platform.mainQueue.drain();
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "typed a", "second"}));
+    EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+}
+
+TEST_F(LogSinkTest, WithoutDebugLoggingNothingIsPrintedButAllIsKept) {
+    debugLogging = false;
+    logDebug("quiet");
+    platform.mainQueue.drain();
+    EXPECT_EQ(platform.process.standardOutput, "");
+    EXPECT_EQ(diagnosticLog, std::vector<std::string>{"quiet"});
+}
+
+TEST_F(LogSinkTest, LinesForwardedWithoutAWindowAreOnlyKept) {
+    logDebug("early");
+    platform.mainQueue.drain();
+    diagnosticsView = &view;
+    platform.mainQueue.drain();
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_EQ(diagnosticLog, std::vector<std::string>{"early"});
+}
+
+}  // namespace
+}  // namespace keyturn::testing
