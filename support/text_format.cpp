@@ -20,24 +20,25 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads the conversion at the start of spec (the text after a percent sign). %@ takes the
+// Reads the conversion at the start of the text after a percent sign. %@ takes the
 // next sequential argument; %n$@ takes argument n without moving the sequence.
-Conversion readConversion(std::string_view spec, std::size_t& nextArgument) {
-    if (spec.starts_with('%')) {
+Conversion readConversion(std::string_view afterPercent, std::size_t& nextArgument) {
+    if (afterPercent.starts_with('%')) {
         return {1, std::nullopt};
     }
-    if (spec.starts_with('@')) {
+    if (afterPercent.starts_with('@')) {
         return {1, nextArgument++};
     }
     // A huge position saturates: it names a missing argument either way.
     constexpr std::size_t kSaturated = 1'000'000'000;
     std::size_t digits = 0;
     std::size_t position = 0;
-    while (digits < spec.size() && isDigit(spec[digits])) {
-        position = position >= kSaturated ? kSaturated : position * 10 + (spec[digits] - '0');
+    while (digits < afterPercent.size() && isDigit(afterPercent[digits])) {
+        position =
+            position >= kSaturated ? kSaturated : position * 10 + (afterPercent[digits] - '0');
         ++digits;
     }
-    if (position == 0 || spec.substr(digits, 2) != "$@") {
+    if (position == 0 || afterPercent.substr(digits, 2) != "$@") {
         return {};
     }
     return {digits + 2, position - 1};
