@@ -7,6 +7,7 @@
 // Each sample: Shift_L is pressed, then the time from the XTest press of Control_L to the
 // XKB state notification of the group change. Ours: the capture host (our tap, engine and
 // XKB switching) does the switch. The server's: grp:ctrl_shift_toggle, with no client at all.
+// The two take turns in blocks, so that both meet the same load of a shared machine.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -34,7 +36,8 @@ using Microseconds = std::chrono::duration<double, std::micro>;
 
 constexpr unsigned kShiftL = 50;
 constexpr unsigned kControlL = 37;
-constexpr int kSamples = 200;
+constexpr int kBlocks = 10;
+constexpr int kSamplesPerBlock = 20;
 constexpr auto kIdleTime = std::chrono::seconds(10);
 constexpr auto kGiveUpAfter = std::chrono::milliseconds(1000);
 // The engine takes one switch request per 0.2 s; samples of ours are spaced beyond that.
@@ -45,31 +48,40 @@ struct Samples {
     int missed = 0;
 };
 
-Samples measure(keyturn::testing::TestXClient& client, std::chrono::milliseconds gap) {
-    Samples samples;
-    for (int i = 0; i < kSamples; ++i) {
-        client.key(kShiftL, true);
-        const auto start = Clock::now();
-        client.sendKey(kControlL, true);
-        if (client.waitForGroupChange(kGiveUpAfter)) {
-            samples.microseconds.push_back(Microseconds(Clock::now() - start).count());
+// One switch by Shift_L then Control_L; its time, or none when no group change came.
+std::optional<double> timeSwitch(keyturn::testing::TestXClient& client) {
+    client.key(kShiftL, true);
+    const auto start = Clock::now();
+    client.sendKey(kControlL, true);
+    const bool switched = client.waitForGroupChange(kGiveUpAfter);
+    const double elapsed = Microseconds(Clock::now() - start).count();
+    client.key(kControlL, false);
+    client.key(kShiftL, false);
+    return switched ? std::optional<double>(elapsed) : std::nullopt;
+}
+
+// One block of samples, after a switch that is not counted (the first use of every path).
+void measureBlock(keyturn::testing::TestXClient& client, std::chrono::milliseconds gap,
+                  Samples& samples) {
+    timeSwitch(client);
+    std::this_thread::sleep_for(gap);
+    for (int i = 0; i < kSamplesPerBlock; ++i) {
+        if (const auto time = timeSwitch(client)) {
+            samples.microseconds.push_back(*time);
         } else {
             ++samples.missed;
         }
-        client.key(kControlL, false);
-        client.key(kShiftL, false);
         std::this_thread::sleep_for(gap);
     }
-    std::sort(samples.microseconds.begin(), samples.microseconds.end());
-    return samples;
 }
 
-double percentile(const std::vector<double>& sorted, double fraction) {
-    if (sorted.empty()) {
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
         return 0;
     }
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size()));
-    return sorted[std::min(rank, sorted.size() - 1)];
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size()));
+    return values[std::min(rank, values.size() - 1)];
 }
 
 void report(const char* name, const Samples& samples) {
@@ -138,23 +150,30 @@ int main() {
     }
     client.watchGroupChanges();
 
-    const pid_t host = startHost(KEYTURN_CAPTURE_HOST);
-    if (host < 0) {
-        std::cerr << "switch_latency_probe: the capture host did not start\n";
-        return 1;
-    }
-    const long ticksBefore = cpuTicks(host);
-    std::this_thread::sleep_for(kIdleTime);
-    const long idleTicks = cpuTicks(host) - ticksBefore;
-    const Samples ours = measure(client, kDebounceGap);
-    stopHost(host);
+    Samples ours;
+    Samples server;
+    long idleTicks = -1;
+    for (int block = 0; block < kBlocks; ++block) {
+        const pid_t host = startHost(KEYTURN_CAPTURE_HOST);
+        if (host < 0) {
+            std::cerr << "switch_latency_probe: the capture host did not start\n";
+            return 1;
+        }
+        if (idleTicks < 0) {
+            const long before = cpuTicks(host);
+            std::this_thread::sleep_for(kIdleTime);
+            idleTicks = cpuTicks(host) - before;
+        }
+        measureBlock(client, kDebounceGap, ours);
+        stopHost(host);
 
-    if (!setKeyboardOption("grp:ctrl_shift_toggle")) {
-        std::cerr << "switch_latency_probe: setxkbmap failed\n";
-        return 1;
+        if (!setKeyboardOption("grp:ctrl_shift_toggle")) {
+            std::cerr << "switch_latency_probe: setxkbmap failed\n";
+            return 1;
+        }
+        measureBlock(client, std::chrono::milliseconds(1), server);
+        setKeyboardOption("");
     }
-    const Samples server = measure(client, std::chrono::milliseconds(1));
-    setKeyboardOption("");
 
     std::printf("capture process CPU time over %lld idle seconds: %.0f ms (%ld ticks)\n",
                 static_cast<long long>(kIdleTime.count()),
