@@ -87,7 +87,8 @@ TEST_F(QtToolkitTest, TheLogAreaOfAResizableWindowTakesTheHeightTheWindowGets) {
     auto& window = *windows.back();
     auto title = label("Log", {13, ui::FontWeight::medium});
     auto scroll = toolkit.makeScrollView();
-    scroll->setDocumentView(toolkit.makeTextView());
+    auto log = toolkit.makeTextView();
+    scroll->setDocumentView(log);
     add(*content, {title, scroll});
     ui::View& c = *content;
     toolkit.activateConstraints({
@@ -120,6 +121,12 @@ TEST_F(QtToolkitTest, TheLogAreaOfAResizableWindowTakesTheHeightTheWindowGets) {
         EXPECT_DOUBLE_EQ(scroll->frame().y + scroll->frame().height, size.height - 16);
         EXPECT_EQ(widgetOf<QWidget>(*scroll)->geometry().bottom() + 1, size.height - 16);
     }
+
+    // The user cannot make it so small that the log shows fewer than four lines.
+    windowWidget(window)->resize(500, 50);
+    QApplication::processEvents();
+    const auto* edit = widgetOf<QPlainTextEdit>(*log);
+    EXPECT_GE(edit->viewport()->height(), 4 * edit->fontMetrics().lineSpacing());
 }
 
 // A text changed after the layout gets its natural width at the next turn of the event loop.
