@@ -35,7 +35,7 @@ TEST_F(AboutWindowTest, ShowsTheBundleVersionOrElse1Point0) {
         if (c.bundleVersion) {
             platform.bundles.main.info["CFBundleShortVersionString"] = *c.bundleVersion;
         }
-        controller->aboutWindow.reset();
+        discard(controller->aboutWindow);
         toolkit.labels.clear();
 
         openAbout();

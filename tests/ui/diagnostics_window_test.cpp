@@ -46,7 +46,7 @@ TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        controller->diagnosticsWindow.reset();
+        discard(controller->diagnosticsWindow);
         diagnosticLog = c.stored;
 
         openDiagnostics();

@@ -272,7 +272,7 @@ TEST_F(PreferencesWindowTest, IsAlways480WideAndAsTallAsItsContentNeeds) {
     std::vector<double> heights;
     for (const std::string& hint : {std::string("Hint"), longHint}) {
         SCOPED_TRACE(hint.size());
-        controller->preferencesWindow.reset();
+        discard(controller->preferencesWindow);
         setEnglishText("preferences.inputMonitoringHint", hint);
         openPreferences();
         const auto content = controller->preferencesWindow->contentRect();

@@ -221,12 +221,15 @@ inline std::string stringsFile(const std::map<std::string, std::string>& texts) 
 }
 
 // The Qt toolkit of the whole test program: Qt allows one application object per process.
+// The application is never destroyed: made during the first test, it would be destroyed at
+// exit after parts of Qt it needs that were first used later.
 inline platform::qt::QtToolkit& qtToolkit() {
     static int argc = 1;
     static char name[] = "keyturn_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    static const QApplication* application = new QApplication(argc, argv);
     static platform::qt::QtToolkit toolkit;
+    (void)application;
     return toolkit;
 }
 
@@ -264,6 +267,15 @@ protected:
             }
         }
         appController.reset();
+    }
+
+    // Closes the window and lets go of it, so the next opening builds a new one. A window
+    // that is only let go of stays on screen, as the toolkit keeps a shown window alive.
+    static void discard(std::shared_ptr<ui::Window>& window) {
+        if (window) {
+            window->close();
+            window.reset();
+        }
     }
 
     // Replaces one text of the English table.
