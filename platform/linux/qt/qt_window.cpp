@@ -164,9 +164,13 @@ void QtWindow::contentResized() {
 void QtWindow::makeKeyAndOrderFront() {
     if (auto* node = nodeOf(content_.get())) {
         node->layoutTree(RootSizing::preferred);
-        // The smallest size the controls allow: the user cannot squeeze them.
+        // The smallest size the controls allow: the user cannot squeeze them. Solved at the
+        // window's own width, since wrapping text laid out at no width at all would ask for a
+        // height of hundreds of lines.
         if (styleMask_ & ui::kWindowStyleResizable) {
-            widget_->setMinimumSize(pixelSize(node->solvedSize(RootSizing::preferred, {})));
+            const ui::Size atCurrentWidth{double(widget_->width()), 0};
+            widget_->setMinimumSize(
+                pixelSize(node->solvedSize(RootSizing::preferred, atCurrentWidth)));
         }
     }
     widget_->show();
