@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 
+#include "app/window_building.h"
 #include "platform/api/backend.h"
 #include "support/app_language.h"
 
@@ -15,10 +16,6 @@ using platform::ui::Window;
 constexpr platform::ui::Size kStatusBarIconSize{18, 18};
 // Shown instead of the icon when there is none: the sign of the Shift key.
 constexpr const char* kStatusItemFallbackTitle = "\u21E7";
-
-platform::ui::Toolkit& toolkit() {
-    return *backend().toolkit;
-}
 
 platform::ui::Application& application() {
     return toolkit().application();

@@ -7,43 +7,29 @@
 #include <plist/plist.h>
 #include <utility>
 
+#include "platform/linux/posix/plist_nodes.h"
+
 namespace keyturn::platform::posix {
 
 namespace {
-
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 struct FreeDeleter {
     void operator()(void* memory) const { std::free(memory); }
 };
 using CString = std::unique_ptr<char, FreeDeleter>;
 
-PlistPtr parseRoot(const std::string& bytes) {
-    plist_t root = nullptr;
-    if (!bytes.empty() && bytes.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    }
-    return PlistPtr(root);
-}
-
 std::optional<std::string> stringValue(plist_t node) {
     if (plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
     }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    CString owned(text);
-    return owned ? std::string(owned.get()) : std::string();
+    return stringOfNode(node);
 }
 
 }  // namespace
 
 std::optional<DictionaryStrings> decodeDictionaryStrings(const std::string& bytes) {
-    PlistPtr root = parseRoot(bytes);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+    PlistPtr root = parseDictionaryRoot(bytes);
+    if (!root) {
         return std::nullopt;
     }
     DictionaryStrings result;

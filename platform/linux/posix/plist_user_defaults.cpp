@@ -14,35 +14,14 @@
 #include <unistd.h>
 
 #include "platform/linux/posix/file_helpers.h"
+#include "platform/linux/posix/plist_nodes.h"
 
 namespace keyturn::platform::posix {
 
 namespace {
 
-using PlistPtr = std::unique_ptr<void, decltype(&plist_free)>;
-
 // Property-list dates count from 2001-01-01; stored dates from the Unix epoch.
 constexpr double referenceDateSinceEpoch = 978307200;
-
-PlistPtr parseDictionary(const std::string& bytes) {
-    plist_t root = nullptr;
-    if (bytes.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    }
-    PlistPtr owned(root, plist_free);
-    if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
-        return PlistPtr(nullptr, plist_free);
-    }
-    return owned;
-}
-
-std::string stringOfNode(plist_t node) {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text != nullptr ? text : "";
-    std::free(text);
-    return result;
-}
 
 // The value of a node of a kind the store hands out; none for arrays, dictionaries and data.
 std::optional<DefaultsValue> valueOfNode(plist_t node) {
@@ -177,11 +156,11 @@ std::optional<std::string> moveAside(const std::string& path) {
 PlistPtr currentDictionary(const std::string& path, std::optional<std::string>& failure) {
     int error = 0;
     std::optional<FileVersion> current = readFileVersion(path, error);
-    PlistPtr dictionary = current ? parseDictionary(current->bytes) : PlistPtr(nullptr, plist_free);
+    PlistPtr dictionary = current ? parseDictionaryRoot(current->bytes) : nullptr;
     if (dictionary || (error != ENOENT && (failure = moveAside(path)))) {
         return dictionary;
     }
-    return PlistPtr(plist_new_dict(), plist_free);
+    return PlistPtr(plist_new_dict());
 }
 
 // Writes the changes over the file's current entries. None on success, else the failure.
@@ -216,7 +195,7 @@ void PlistUserDefaults::refresh() {
     int error = 0;
     std::optional<FileVersion> current = readFileVersion(path_, error);
     storedIdentity_ = current ? std::optional(current->identity) : std::nullopt;
-    PlistPtr dictionary = current ? parseDictionary(current->bytes) : PlistPtr(nullptr, plist_free);
+    PlistPtr dictionary = current ? parseDictionaryRoot(current->bytes) : nullptr;
     stored_ = dictionary ? entriesOf(dictionary.get()) : std::map<std::string, DefaultsValue>{};
 }
 
