@@ -8,6 +8,7 @@
 #include "platform/api/toolkit.h"
 #include "support/app_language.h"
 #include "support/log.h"
+#include "support/notice_log.h"
 #include "support/settings_store.h"
 
 namespace keyturn {
@@ -38,6 +39,8 @@ int runApplication() {
     // Nothing may be logged before this.
     debugLogging = true;
     diagnosticLog.clear();
+    NoticeLog noticeLog;
+    platform::installNoticeSink(&noticeLog);
     loadSettings();
     resetEngineState();
     appController = std::make_unique<AppController>();
@@ -52,6 +55,7 @@ int runApplication() {
 
     platform::backend().toolkit->application().run();
     releaseApplicationObjects();
+    platform::installNoticeSink(nullptr);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "strings_fixture.h"
 #include "support/diagnostics_view.h"
+#include "support/notice_log.h"
 
 namespace keyturn::testing {
 namespace {
@@ -98,6 +99,24 @@ TEST_F(LogSinkTest, LinesForwardedWithoutAWindowAreOnlyKept) {
     platform.mainQueue.drain();
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(diagnosticLog, std::vector<std::string>{"early"});
+}
+
+TEST_F(LogSinkTest, PlatformNoticesBecomeLinesInOrderAlsoWhenPostedBeforeTheSink) {
+    installation.put(TablePlace::mainResources, "en",
+                     entry("log.found", "Found %@") + entry("log.gone", "Gone"));
+    platform::postNotice({"log.found", {"three"}});
+    EXPECT_TRUE(diagnosticLog.empty());
+
+    NoticeLog noticeLog;
+    platform::installNoticeSink(&noticeLog);
+    platform::postNotice({"log.gone", {}});
+    platform::installNoticeSink(nullptr);
+    platform::postNotice({"log.found", {"later"}});
+
+    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"Found three", "Gone"}));
+    platform::installNoticeSink(&noticeLog);
+    platform::installNoticeSink(nullptr);
+    EXPECT_EQ(diagnosticLog.back(), "Found later");
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/api/input_sources.h"
+
+namespace keyturn::platform::input_sources {
+
+// One kind of input-source service a session can have (an input-method framework, a
+// desktop's own layout service, the XKB groups of the X server). The chain asks each in turn
+// and serves every request through the one it chose.
+//
+// Every provider keeps to these rules: identifiers are "<provider>:<name>"; a selection is
+// read back and one that did not take returns a non-zero status, never 0; no call blocks the
+// main thread for longer than kLongestCall.
+class InputSourceProvider : public InputSourceService {
+public:
+    // What the start-up line calls this provider's sources, e.g. "fcitx5 input methods".
+    virtual std::string description() const = 0;
+};
+
+// The longest any provider may keep the main thread waiting for its service.
+inline constexpr int kLongestCallMilliseconds = 250;
+
+// Status of a selection whose service did not answer, refused, or did not take it.
+inline constexpr int kSelectionFailed = -50;
+
+// Watches one service appear on or leave the session; the watch ends when this is destroyed.
+class PresenceWatch {
+public:
+    virtual ~PresenceWatch() = default;
+};
+
+// How the chain finds and makes one provider.
+struct ProviderCandidate {
+    // The value of KEYTURN_INPUT_SOURCES that forces this provider, e.g. "fcitx5".
+    std::string name;
+    // Whether this session has the provider's service right now; cheap, never blocks longer
+    // than kLongestCallMilliseconds.
+    std::function<bool()> present;
+    // Makes the provider; called only after present() said yes (or when it is forced).
+    std::function<std::unique_ptr<InputSourceProvider>()> make;
+    // Optional: starts watching the service appear or leave; calls changed() on the main thread
+    // each time, so the chain can choose again. Without it the provider is never re-chosen.
+    std::function<std::unique_ptr<PresenceWatch>(std::function<void()> changed)> watch;
+};
+
+}  // namespace keyturn::platform::input_sources
