@@ -24,8 +24,6 @@ public:
     // on standard error.
     bool synchronize() override;
 
-    const std::string& filePath() const { return path_; }
-
 private:
     void refresh();
 
