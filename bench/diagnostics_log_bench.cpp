@@ -10,7 +10,9 @@
 #include "app/app_controller.h"
 #include "engine/engine_state.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt/qt_window.h"
 #include "support/log.h"
 #include "support/settings_store.h"
 
@@ -65,6 +67,10 @@ struct OpenDiagnostics {
     std::string initial;
 };
 
+platform::qt::QtTextView& textViewOf(AppController& controller) {
+    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
+}
+
 template <typename AddLine>
 void runAdding(benchmark::State& state, AddLine addLine) {
     OpenDiagnostics open(static_cast<int>(state.range(0)));
@@ -78,7 +84,7 @@ void runAdding(benchmark::State& state, AddLine addLine) {
             state.ResumeTiming();
         }
     }
-    if (!appController->diagnosticTextView->isEndVisible()) {
+    if (!textViewOf(*appController).isEndVisible()) {
         state.SkipWithError("the end of the log is not in view");
     }
 }
@@ -89,10 +95,10 @@ void BM_AppendDiagnosticLine(benchmark::State& state) {
 
 void BM_ReplaceWholeLogText(benchmark::State& state) {
     runAdding(state, [](AppController& controller) {
-        auto& view = *controller.diagnosticTextView;
+        auto& view = textViewOf(controller);
         view.setString(view.string() + "\n" + kLine);
         view.scrollToEnd();
-        controller.diagnosticsWindow->displayIfNeeded();
+        dynamic_cast<platform::qt::QtWindow&>(*controller.diagnosticsWindow).widget()->repaint();
     });
 }
 
