@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-xkb-utils x11-utils trayer
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()
@@ -30,6 +31,8 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Others may hold the package manager's lock; wait for it rather than fail.
+lock=(-o DPkg::Lock::Timeout=1200)
+$SUDO apt-get "${lock[@]}" update -qq
+$SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"
