@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the warnings-as-errors
-# build with all tests (end-to-end ones under a private Xvfb), then the sanitizer build with
-# the behaviour and window tests.
+# build with all tests (end-to-end ones under a private Xvfb), the Debian package made from
+# that build with its checks, then the sanitizer build with the behaviour and window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,10 @@ cmake --build build -j"$jobs"
 
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Debian package, from the build above =="
+bash scripts/package.sh
+bash tests/package/check_package.sh build/orvane-keyturn_*_amd64.deb
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \
