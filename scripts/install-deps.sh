@@ -8,10 +8,13 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libx11-dev libxi-dev libxtst-dev libxkbfile-dev
-  libevdev-dev libudev-dev libplist-dev
+  libevdev-dev libudev-dev libplist-dev libglib2.0-dev
   xvfb xauth x11-xkb-utils x11-utils trayer
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  # The input-method frameworks the input-source tests run for real, on a private bus: fcitx5
+  # with an engine that is not a plain layout (Hangul), IBus with its keyboard engines.
+  dbus-daemon fcitx5 fcitx5-hangul ibus
 )
 
 missing=()
@@ -30,6 +33,6 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"

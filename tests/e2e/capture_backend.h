@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
 #include "platform/linux/loop/qt_main_queue.h"
-#include "platform/linux/x11/xkb_input_sources.h"
 
 namespace keyturn::testing {
 
@@ -15,7 +15,7 @@ public:
 
     platform::fake::FakePlatform fakes;
     platform::loop::QtMainQueue mainQueue;
-    platform::x11::XkbInputSourceService inputSources;
+    platform::input_sources::xkb::XkbGroupsProvider inputSources;
 };
 
 }  // namespace keyturn::testing

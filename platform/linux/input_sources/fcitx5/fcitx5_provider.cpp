@@ -1,0 +1,172 @@
+#include "platform/linux/input_sources/fcitx5/fcitx5_provider.h"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <map>
+
+#include "platform/api/notices.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
+#include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
+
+namespace keyturn::platform::input_sources::fcitx5 {
+
+namespace {
+
+constexpr const char* kService = "org.fcitx.Fcitx5";
+constexpr const char* kPrefix = "fcitx5:";
+constexpr const char* kGlobalConfig = "fcitx://config/global";
+// The hot keys with which fcitx5 itself changes the input method or the group.
+constexpr const char* kSwitchingHotKeys[] = {"TriggerKeys", "EnumerateForwardKeys",
+                                             "EnumerateBackwardKeys", "EnumerateGroupForwardKeys",
+                                             "EnumerateGroupBackwardKeys"};
+
+InputSource sourceNamed(const std::string& name, std::uint64_t handle) {
+    const bool layout = name.starts_with("keyboard-");
+    return {handle, kPrefix + name, kTISCategoryKeyboardInputSource,
+            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
+}
+
+// The first fields of an array of structures of strings (a(ss)): the input method names.
+std::vector<std::string> firstFields(const QVariant& value) {
+    std::vector<std::string> names;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString name;
+        QString layout;
+        argument.beginStructure();
+        argument >> name >> layout;
+        argument.endStructure();
+        names.push_back(name.toStdString());
+    }
+    argument.endArray();
+    return names;
+}
+
+// A configuration value (nested a{sv} in variants) as plain maps and strings.
+QVariant plain(const QVariant& value) {
+    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
+        return plain(value.value<QDBusVariant>().variant());
+    }
+    if (value.userType() != qMetaTypeId<QDBusArgument>()) {
+        return value;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) {
+        return {};
+    }
+    QVariantMap map;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QString key;
+        QDBusVariant entry;
+        argument.beginMapEntry();
+        argument >> key >> entry;
+        argument.endMapEntry();
+        map.insert(key, plain(entry.variant()));
+    }
+    argument.endMap();
+    return map;
+}
+
+std::string nameOf(const InputSource& source) {
+    const std::string identifier = source.identifier.value_or("");
+    return identifier.starts_with(kPrefix) ? identifier.substr(std::string(kPrefix).size()) : "";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : ", ") + part;
+    }
+    return text;
+}
+
+}  // namespace
+
+Fcitx5Provider::Fcitx5Provider(QDBusConnection bus)
+    : controller_(std::move(bus), kService, "/controller", "org.fcitx.Fcitx.Controller1") {}
+
+std::string Fcitx5Provider::description() const {
+    return "fcitx5 input methods";
+}
+
+std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSources() {
+    const auto group = controller_.callForString("CurrentInputMethodGroup");
+    const auto info = group ? controller_.call("InputMethodGroupInfo", {*group}) : std::nullopt;
+    if (!info || info->size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<InputSource> sources;
+    for (const std::string& name : firstFields(info->at(1))) {
+        sources.push_back(sourceNamed(name, sources.size()));
+    }
+    return sources;
+}
+
+std::optional<std::string> Fcitx5Provider::currentInputMethod() {
+    const auto name = controller_.callForString("CurrentInputMethod");
+    if (!name || name->isEmpty()) {
+        return std::nullopt;
+    }
+    return name->toStdString();
+}
+
+std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
+    const auto name = currentInputMethod();
+    return name ? std::optional(sourceNamed(*name, 0)) : std::nullopt;
+}
+
+int Fcitx5Provider::selectInputSource(const InputSource& source) {
+    const std::string name = nameOf(source);
+    if (name.empty() || !controller_.call("SetCurrentIM", {QString::fromStdString(name)})) {
+        return kSelectionFailed;
+    }
+    return currentInputMethod() == name ? 0 : kSelectionFailed;
+}
+
+std::map<std::string, std::vector<std::string>> Fcitx5Provider::switchingHotKeys() {
+    const auto reply = controller_.call("GetConfig", {QString(kGlobalConfig)});
+    if (!reply || reply->isEmpty()) {
+        return {};
+    }
+    const QVariantMap hotKeys = plain(reply->first()).toMap().value("Hotkey").toMap();
+    std::map<std::string, std::vector<std::string>> keys;
+    for (const char* setting : kSwitchingHotKeys) {
+        // A list is stored as a map from "0", "1" ... to the keys.
+        for (const QVariant& key : hotKeys.value(setting).toMap()) {
+            keys[setting].push_back(key.toString().toStdString());
+        }
+    }
+    return keys;
+}
+
+void Fcitx5Provider::combinationChosen(const std::string& shiftRawValue,
+                                       const std::string& key2RawValue) {
+    std::vector<std::string> firingKeys;
+    std::vector<std::string> settings;
+    for (const auto& [setting, keys] : switchingHotKeys()) {
+        const auto firing = hotKeysFiringOnCombination(keys, shiftRawValue, key2RawValue);
+        if (!firing.empty()) {
+            firingKeys.insert(firingKeys.end(), firing.begin(), firing.end());
+            settings.push_back(setting);
+        }
+    }
+    if (!firingKeys.empty()) {
+        postNotice({"log.fcitx5HotKeyClash", {joined(firingKeys), joined(settings)}});
+    }
+}
+
+ProviderCandidate fcitx5Candidate() {
+    return {
+        .name = "fcitx5",
+        .present = [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kService); },
+        .make = [] { return std::make_unique<Fcitx5Provider>(QDBusConnection::sessionBus()); },
+        .watch =
+            [](std::function<void()> changed) {
+                return dbus::watchName(QDBusConnection::sessionBus(), kService, std::move(changed));
+            },
+    };
+}
+
+}  // namespace keyturn::platform::input_sources::fcitx5
