@@ -50,7 +50,8 @@ ProviderChain::ProviderChain(std::vector<ProviderCandidate> candidates,
     choose();
     for (const ProviderCandidate& candidate : candidates_) {
         if (candidate.watch) {
-            watches_.push_back(candidate.watch([this] { choose(); }));
+            watches_.push_back(
+                candidate.watch([this, name = candidate.name] { serviceChanged(name); }));
         }
     }
 }
@@ -69,8 +70,16 @@ const ProviderCandidate* ProviderChain::candidateToUse() const {
     return nullptr;
 }
 
-// A service that appeared or left may be the one serving now, restarted under the same name:
-// the provider is always made anew, never kept from before.
+// The service serving now may have been restarted under the same name: its provider is made
+// anew. A change elsewhere matters only when it changes the choice.
+void ProviderChain::serviceChanged(const std::string& name) {
+    const ProviderCandidate* candidate = candidateToUse();
+    const std::string chosen = candidate != nullptr ? candidate->name : "";
+    if (chosen != chosenName_ || name == chosenName_) {
+        choose();
+    }
+}
+
 void ProviderChain::choose() {
     provider_.reset();
     chosenName_.clear();

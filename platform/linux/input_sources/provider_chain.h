@@ -33,6 +33,7 @@ public:
 
 private:
     void choose();
+    void serviceChanged(const std::string& name);
     const ProviderCandidate* candidateToUse() const;
 
     std::vector<ProviderCandidate> candidates_;

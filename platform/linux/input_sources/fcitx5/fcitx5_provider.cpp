@@ -2,7 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
-#include <map>
+#include <utility>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
@@ -125,17 +125,18 @@ int Fcitx5Provider::selectInputSource(const InputSource& source) {
     return currentInputMethod() == name ? 0 : kSelectionFailed;
 }
 
-std::map<std::string, std::vector<std::string>> Fcitx5Provider::switchingHotKeys() {
+std::vector<std::pair<std::string, std::vector<std::string>>> Fcitx5Provider::switchingHotKeys() {
     const auto reply = controller_.call("GetConfig", {QString(kGlobalConfig)});
     if (!reply || reply->isEmpty()) {
         return {};
     }
     const QVariantMap hotKeys = plain(reply->first()).toMap().value("Hotkey").toMap();
-    std::map<std::string, std::vector<std::string>> keys;
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
     for (const char* setting : kSwitchingHotKeys) {
+        auto& list = keys.emplace_back(setting, std::vector<std::string>{}).second;
         // A list is stored as a map from "0", "1" ... to the keys.
         for (const QVariant& key : hotKeys.value(setting).toMap()) {
-            keys[setting].push_back(key.toString().toStdString());
+            list.push_back(key.toString().toStdString());
         }
     }
     return keys;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +33,8 @@ public:
 
 private:
     std::optional<std::string> currentInputMethod();
-    // fcitx5's switching hot keys by setting name, in its configuration's order.
-    std::map<std::string, std::vector<std::string>> switchingHotKeys();
+    // fcitx5's switching hot keys with the name of their setting, setting by setting.
+    std::vector<std::pair<std::string, std::vector<std::string>>> switchingHotKeys();
 
     dbus::BoundedCalls controller_;
 };
