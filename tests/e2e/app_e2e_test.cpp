@@ -88,6 +88,9 @@ protected:
                 {"LC_MESSAGES", std::nullopt},
                 {"QT_QPA_PLATFORM", std::nullopt},
                 {"WAYLAND_DISPLAY", std::nullopt},
+                // A bus of nobody's: no input-method framework of the developer's session.
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
+                {"KEYTURN_INPUT_SOURCES", std::nullopt},
                 {"DISPLAY", shownOn}};
     }
 
@@ -129,10 +132,12 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         const char* user;
         bool withDisplay;
         const char* tapKey;
+        // The input sources chosen; none without a display (nor any framework).
+        std::vector<std::string> chosen;
     };
     const Case cases[] = {
-        {"on-the-display", true, "log.eventTapStarted"},
-        {"without-display", false, "log.eventTapCreateFailed"},
+        {"on-the-display", true, "log.eventTapStarted", {"Input sources: XKB groups (us, de, fr)"}},
+        {"without-display", false, "log.eventTapCreateFailed", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -140,14 +145,17 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         const auto lines = app.lineTexts();
-        ASSERT_EQ(lines.size(), 5u);
+        const std::size_t first = c.chosen.size();
+        ASSERT_EQ(lines.size(), first + 5);
+        const std::string& monitorLine = lines[first + 2];
         // This machine may or may not let the monitor read the keyboards.
-        EXPECT_TRUE(lines[2] == english("log.globalMonitorStarted") ||
-                    lines[2] == english("log.globalMonitorFailed"))
-            << lines[2];
-        const std::vector<std::string> expected{english("log.inputMonitoringHint"),
-                                                english("log.launchAtLoginEnabled"), lines[2],
-                                                english(c.tapKey), startedLine()};
+        EXPECT_TRUE(monitorLine == english("log.globalMonitorStarted") ||
+                    monitorLine == english("log.globalMonitorFailed"))
+            << monitorLine;
+        std::vector<std::string> expected = c.chosen;
+        expected.insert(expected.end(),
+                        {english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled"),
+                         monitorLine, english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
