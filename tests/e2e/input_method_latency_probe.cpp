@@ -29,13 +29,15 @@ constexpr int kBlocks = 5;
 // The engine takes one switch request per 0.2 s; samples are spaced beyond that.
 constexpr auto kDebounceGap = 220ms;
 
-// The moment the host reports a selection that took, as its next "selected 0 <ns>" line.
-std::optional<ProbeClock::time_point> selected(ChildProcess& host) {
-    const auto line = host.waitForLine("selected ", 1000ms);
+// The moment the host reports its next selection, if that took: its "selected 0 <ns>" line.
+std::optional<ProbeClock::time_point> selected(ChildProcess& host, std::size_t& read) {
+    if (!host.waitForLineCount(read + 1, 1000ms)) {
+        return std::nullopt;
+    }
+    const std::string& line = host.lines()[read++].text;
     long long nanoseconds = 0;
     int status = -1;
-    if (!line || std::sscanf(line->c_str(), "selected %d %lld", &status, &nanoseconds) != 2 ||
-        status != 0) {
+    if (std::sscanf(line.c_str(), "selected %d %lld", &status, &nanoseconds) != 2 || status != 0) {
         return std::nullopt;
     }
     return ProbeClock::time_point(std::chrono::nanoseconds(nanoseconds));
@@ -64,8 +66,9 @@ int measure(const char* name, Daemon& daemon, const std::function<bool()>& prepa
                 std::cerr << "input_method_latency_probe: the host did not start\n";
                 return 1;
             }
+            std::size_t read = host.lines().size();
             measureBlock(
-                client, kDebounceGap, [&] { return selected(host); }, framework);
+                client, kDebounceGap, [&] { return selected(host, read); }, framework);
         }
         setKeymap(" -option grp:ctrl_shift_toggle");
         client.lockGroup(0);
