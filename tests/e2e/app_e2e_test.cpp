@@ -6,17 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "app_process.h"
-#include "support/strings_file_parser.h"
+#include "english_lines.h"
 #include "test_screen.h"
 #include "test_x_client.h"
 
@@ -34,27 +31,8 @@ constexpr auto kLimit = 10000ms;
 constexpr unsigned kShiftR = 62;
 constexpr unsigned kControlL = 37;
 
-// The English text of a log key, with its one argument formatted in.
-std::string english(const std::string& key, const std::string& argument = "") {
-    static const auto table = [] {
-        std::ifstream file(KEYTURN_SOURCE_DIR "/Resources/en.lproj/Localizable.strings");
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return parseStringsFile(bytes.str()).value_or(std::map<std::string, std::string>{});
-    }();
-    const auto found = table.find(key);
-    if (found == table.end()) {
-        return key;
-    }
-    std::string text = found->second;
-    if (const auto at = text.find("%@"); at != std::string::npos) {
-        text.replace(at, 2, argument);
-    }
-    return text;
-}
-
 std::string startedLine() {
-    return english("log.appStarted", english("shift.any") + " + " + english("key2.control.any"));
+    return english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
 }
 
 class AppE2eTest : public ::testing::Test {

@@ -9,15 +9,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "engine/engine_state.h"
-#include "engine/event_capture.h"
-#include "platform/fake/fake_platform.h"
+#include "capture_backend.h"
 #include "platform/linux/input_sources/provider_chain.h"
 #include "platform/linux/input_sources/session_candidates.h"
-#include "platform/linux/loop/qt_main_queue.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/x11/xinput_event_tap.h"
-#include "support/log.h"
 
 namespace {
 
@@ -45,28 +41,11 @@ public:
 int main(int argc, char** argv) {
     using namespace keyturn;
     QCoreApplication application(argc, argv);
-    fake::FakePlatform fakes;
     loop::SteadyClock clock;
-    loop::QtMainQueue mainQueue;
     x11::XInputEventTapService taps;
     TimedSelections inputSources;
-    Backend backend = platform::backend();
-    backend.clock = &clock;
-    backend.mainQueue = &mainQueue;
-    backend.inputSources = &inputSources;
-    backend.eventTaps = &taps;
-    installBackend(backend);
-
-    selectedShiftOption = ShiftOption::any;
-    selectedKey2Option = Key2Option::controlAny;
-    orderInsensitiveEnabled = true;
-    hotkeysEnabled = true;
-    debugLogging = false;
-    resetEngineState();
-    resetEventCapture();
-    createEventTap();
-    ensureEventTap();
-    if (!eventTap) {
+    testing::CaptureBackend backend(clock, taps, inputSources);
+    if (!testing::startCaptureEngine()) {
         std::cerr << "input_method_host: no tap\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 // Times a switch through fcitx5 and through IBus from the key event to the read-back of the
-// new input method, side by side with the X server's own layout toggle. Starts the daemons
-// itself, so it runs in a private session:
+// new input method, side by side with the X server's own layout toggle; and the same for the
+// XKB groups, whose read-back waits for the lock's notification and a short while longer. Starts
+// the daemons itself, so it runs in a private session:
 //
 //   tests/e2e/run_in_private_session.sh build/tests/e2e/input_method_latency_probe
 //
@@ -47,6 +48,12 @@ bool setKeymap(const std::string& options) {
     return std::system(("setxkbmap -layout us,de,fr -option ''" + options).c_str()) == 0;
 }
 
+// The XKB groups need no daemon: their figure is what checking a lock costs.
+struct NoDaemon {
+    bool start() { return true; }
+    void stop() {}
+};
+
 // Blocks of the framework's switch and the server's toggle in turn.
 template <typename Daemon>
 int measure(const char* name, Daemon& daemon, const std::function<bool()>& prepare) {
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     Fcitx5Daemon fcitx5({"keyboard-us", "hangul", "keyboard-de"});
     IbusDaemon ibus({"xkb:us::eng", "xkb:de::deu", "xkb:fr::fra"});
+    NoDaemon none;
     return measure("fcitx5", fcitx5, [&] { return fcitx5.focusNewInputContext(); }) ||
-           measure("ibus", ibus, [] { return true; });
+           measure("ibus", ibus, [] { return true; }) || measure("xkb", none, [] { return true; });
 }

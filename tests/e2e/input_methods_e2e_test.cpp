@@ -4,27 +4,22 @@
 // not answer, one killed and started again, lists changed while it runs; and the XKB groups
 // checked against a client that puts the group back. Keys are pressed through XTest.
 
-#include <QCoreApplication>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_process.h"
+#include "english_lines.h"
 #include "framework_daemons.h"
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/fcitx5/fcitx5_provider.h"
 #include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
-#include "support/strings_file_parser.h"
-#include "support/text_format.h"
 #include "test_x_client.h"
 
 namespace keyturn::testing {
@@ -41,18 +36,6 @@ constexpr auto kBetweenChords = 250ms;
 // X keycodes.
 constexpr unsigned kShiftR = 62;
 constexpr unsigned kControlL = 37;
-
-// An English log line of the shipped strings table.
-std::string english(const std::string& key, const std::vector<std::string>& arguments = {}) {
-    static const auto table = [] {
-        std::ifstream file(KEYTURN_SOURCE_DIR "/Resources/en.lproj/Localizable.strings");
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return parseStringsFile(bytes.str()).value_or(std::map<std::string, std::string>{});
-    }();
-    const auto found = table.find(key);
-    return found == table.end() ? key : applyArguments(found->second, arguments);
-}
 
 std::string switched(const std::string& identifier) {
     return english("log.inputSourceSwitched", {identifier});
@@ -372,9 +355,3 @@ TEST_F(InputMethodE2eTest, NamesTheGroupsAfterTheCompiledKeymapNotTheStaleRulesP
 
 }  // namespace
 }  // namespace keyturn::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command in a session of its own: a private Xvfb (layouts us, de and fr), a private
-# D-Bus session bus, and a scratch home (HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
-# XDG_RUNTIME_DIR) with GSettings kept in a key file there. The input-method daemons the
-# command starts live in the command's own process group; whatever of it is left when the
-# command ends is stopped, then the bus and the server. The command's exit status is the
-# script's.
+# Runs a command in a session of its own: a private D-Bus session bus, a scratch home (HOME,
+# XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR) with GSettings kept in a key file there, and
+# a private Xvfb (run_with_xvfb.sh: layouts us, de and fr). The input-method daemons the command
+# starts live in the process group of this run; whatever of it is left when the command ends is
+# stopped, then the bus. The command's exit status is the script's.
 #
 #   tests/e2e/run_in_private_session.sh COMMAND [ARGUMENT ...]
 set -euo pipefail
@@ -15,18 +14,14 @@ if [ $# -eq 0 ]; then
 fi
 
 scratch=$(mktemp -d)
-server=""
 bus=""
 group=""
 cleanup() {
   if [ -n "$group" ]; then
     kill -TERM -- "-$group" 2>/dev/null || true
   fi
-  for pid in $bus $server; do
-    kill "$pid" 2>/dev/null || true
-  done
-  if [ -n "$server" ]; then
-    wait "$server" 2>/dev/null || true
+  if [ -n "$bus" ]; then
+    kill "$bus" 2>/dev/null || true
   fi
   rm -rf "$scratch"
 }
@@ -37,32 +32,18 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export GSETTINGS_BACKEND=keyfile
+export XDG_CURRENT_DESKTOP=none
+unset WAYLAND_DISPLAY IBUS_ADDRESS IBUS_ADDRESS_FILE KEYTURN_INPUT_SOURCES
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY IBUS_ADDRESS IBUS_ADDRESS_FILE KEYTURN_INPUT_SOURCES
-export XDG_CURRENT_DESKTOP=none
 
-mkfifo "$scratch/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 \
-  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-server=$!
-display=""
-read -r display <"$scratch/display" || true
-if [ -z "$display" ]; then
-  echo "run_in_private_session: Xvfb did not start:" >&2
-  cat "$scratch/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
-setxkbmap -layout us,de,fr
-
-bus_address=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=3 \
-  3>"$scratch/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --nopidfile --print-address=1 \
+  --print-pid=3 3>"$scratch/bus.pid")
+export DBUS_SESSION_BUS_ADDRESS
 bus=$(cat "$scratch/bus.pid")
-export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
 status=0
-setsid "$@" &
+setsid "$(dirname "$0")/run_with_xvfb.sh" "$@" &
 group=$!
 wait "$group" || status=$?
 exit "$status"
