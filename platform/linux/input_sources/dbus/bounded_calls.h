@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace keyturn::platform::input_sources::dbus {
 
@@ -17,13 +18,25 @@ class BoundedCalls {
 public:
     BoundedCalls(QDBusConnection connection, QString service, QString path, QString interface);
 
+    struct Call {
+        QString method;
+        QList<QVariant> arguments;
+    };
+    using Reply = std::optional<QList<QVariant>>;
+
     // The reply's arguments; none on an error reply, a timeout or while the service is held
     // as not answering.
-    std::optional<QList<QVariant>> call(const QString& method,
-                                        const QList<QVariant>& arguments = {});
+    Reply call(const QString& method, const QList<QVariant>& arguments = {});
+    // Sends the calls together and waits for all their replies, within the same time limit
+    // altogether. The service takes them in the order given, so a later call sees what an
+    // earlier one did: one wait instead of one per call.
+    std::vector<Reply> callTogether(const std::vector<Call>& calls);
     // The first argument of the reply as a string; none as for call().
     std::optional<QString> callForString(const QString& method,
                                          const QList<QVariant>& arguments = {});
+
+    // A reply's first argument as a string; none when it has no string there.
+    static std::optional<QString> firstString(const Reply& reply);
 
     QDBusConnection& connection() { return connection_; }
 

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QTimer>
 #include <utility>
 
 #include "platform/api/notices.h"
@@ -69,6 +70,15 @@ QVariant plain(const QVariant& value) {
     return map;
 }
 
+// The input method a CurrentInputMethod reply names; none for none or no answer.
+std::optional<std::string> inputMethodOf(const dbus::BoundedCalls::Reply& reply) {
+    const auto name = dbus::BoundedCalls::firstString(reply);
+    if (!name || name->isEmpty()) {
+        return std::nullopt;
+    }
+    return name->toStdString();
+}
+
 std::string nameOf(const InputSource& source) {
     const std::string identifier = source.identifier.value_or("");
     return identifier.starts_with(kPrefix) ? identifier.substr(std::string(kPrefix).size()) : "";
@@ -91,9 +101,23 @@ std::string Fcitx5Provider::description() const {
     return "fcitx5 input methods";
 }
 
+// One wait for the group, its list (of the group read last time) and the current input method,
+// which is kept for the request that follows in the same turn; a second only when the group
+// has changed since.
 std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSources() {
-    const auto group = controller_.callForString("CurrentInputMethodGroup");
-    const auto info = group ? controller_.call("InputMethodGroupInfo", {*group}) : std::nullopt;
+    auto replies = controller_.callTogether({{"CurrentInputMethodGroup", {}},
+                                             {"InputMethodGroupInfo", {lastGroup_}},
+                                             {"CurrentInputMethod", {}}});
+    const auto group = dbus::BoundedCalls::firstString(replies[0]);
+    if (!group) {
+        return std::nullopt;
+    }
+    keepForThisTurn(inputMethodOf(replies[2]));
+    auto info = replies[1];
+    if (*group != lastGroup_) {
+        lastGroup_ = *group;
+        info = controller_.call("InputMethodGroupInfo", {*group});
+    }
     if (!info || info->size() < 2) {
         return std::nullopt;
     }
@@ -104,25 +128,31 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
     return sources;
 }
 
-std::optional<std::string> Fcitx5Provider::currentInputMethod() {
-    const auto name = controller_.callForString("CurrentInputMethod");
-    if (!name || name->isEmpty()) {
-        return std::nullopt;
-    }
-    return name->toStdString();
+void Fcitx5Provider::keepForThisTurn(std::optional<std::string> inputMethod) {
+    keptCurrent_.emplace(std::move(inputMethod));
+    QTimer::singleShot(0, &turnContext_, [this] { keptCurrent_.reset(); });
 }
 
 std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
-    const auto name = currentInputMethod();
+    std::optional<std::string> name;
+    if (keptCurrent_) {
+        name = *keptCurrent_;
+        keptCurrent_.reset();
+    } else {
+        name = inputMethodOf(controller_.call("CurrentInputMethod"));
+    }
     return name ? std::optional(sourceNamed(*name, 0)) : std::nullopt;
 }
 
+// Set and read back in one wait: fcitx5 answers the second after it carried out the first.
 int Fcitx5Provider::selectInputSource(const InputSource& source) {
     const std::string name = nameOf(source);
-    if (name.empty() || !controller_.call("SetCurrentIM", {QString::fromStdString(name)})) {
+    if (name.empty()) {
         return kSelectionFailed;
     }
-    return currentInputMethod() == name ? 0 : kSelectionFailed;
+    const auto replies = controller_.callTogether(
+        {{"SetCurrentIM", {QString::fromStdString(name)}}, {"CurrentInputMethod", {}}});
+    return replies[0] && inputMethodOf(replies[1]) == name ? 0 : kSelectionFailed;
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> Fcitx5Provider::switchingHotKeys() {

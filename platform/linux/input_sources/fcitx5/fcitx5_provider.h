@@ -1,8 +1,10 @@
 #pragma once
 
-#include <utility>
+#include <QObject>
+#include <QString>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
@@ -14,9 +16,11 @@ namespace keyturn::platform::input_sources::fcitx5 {
 // on the session bus. Identifiers are "fcitx5:<input method>"; "keyboard-..." methods are
 // keyboard layouts, every other one a keyboard input mode.
 //
-// Nothing is kept between calls: the group can change by fcitx5's own hot keys without any
-// signal, so the list is read from the current group on every request. fcitx5 switches only
-// while an input context has focus; without one a selection does not take and fails.
+// Nothing is kept from one switch to the next but the name of the group last read: the group
+// can change by fcitx5's own hot keys without any signal, so the list is read from the current
+// group on every request, in one wait together with the current input method where it can.
+// fcitx5 switches only while an input context has focus; without one a selection does not
+// take and fails.
 class Fcitx5Provider : public InputSourceProvider {
 public:
     explicit Fcitx5Provider(QDBusConnection bus);
@@ -32,11 +36,15 @@ public:
                            const std::string& key2RawValue) override;
 
 private:
-    std::optional<std::string> currentInputMethod();
+    // Keeps the current input method read with the list until the main loop turns.
+    void keepForThisTurn(std::optional<std::string> inputMethod);
     // fcitx5's switching hot keys with the name of their setting, setting by setting.
     std::vector<std::pair<std::string, std::vector<std::string>>> switchingHotKeys();
 
     dbus::BoundedCalls controller_;
+    QString lastGroup_;
+    std::optional<std::optional<std::string>> keptCurrent_;
+    QObject turnContext_;
 };
 
 // How the chain finds fcitx5: its name owned on the session bus, watched.
