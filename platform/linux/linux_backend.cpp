@@ -6,6 +6,8 @@
 
 #include "platform/api/backend.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
+#include "platform/linux/input_sources/provider_chain.h"
+#include "platform/linux/input_sources/session_candidates.h"
 #include "platform/linux/loop/qt_main_queue.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/posix/config_home.h"
@@ -18,7 +20,6 @@
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
 #include "platform/linux/x11/xinput_event_tap.h"
-#include "platform/linux/x11/xkb_input_sources.h"
 
 namespace keyturn::platform {
 
@@ -54,7 +55,9 @@ struct LinuxBackend::Parts {
           process(argv[0]),
           bundles(executablePath),
           userDefaults(configHome),
-          loginItems(configHome, executablePath) {}
+          loginItems(configHome, executablePath),
+          inputSources(input_sources::sessionCandidates(),
+                       input_sources::forcedProviderFromEnvironment()) {}
 
     std::unique_ptr<QApplication> application;
     std::string executablePath;
@@ -68,7 +71,7 @@ struct LinuxBackend::Parts {
     posix::PosixLocale locale;
     posix::PlistUserDefaults userDefaults;
     posix::XdgAutostartLoginItems loginItems;
-    x11::XkbInputSourceService inputSources;
+    input_sources::ProviderChain inputSources;
     x11::XInputEventTapService eventTaps;
     evdev::EvdevGlobalMonitorService globalMonitors;
     qt::QtToolkit toolkit;

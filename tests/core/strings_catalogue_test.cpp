@@ -100,6 +100,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.noTextInputSources", 0},
     {"log.inputSourceSwitched", 1},
     {"log.inputSourceSwitchFailed", 1},
+    {"log.inputSourcesChosen", 2},
+    {"log.inputSourcesUnknownChoice", 2},
+    {"log.fcitx5HotKeyClash", 2},
     {"log.inputMonitoringHint", 0},
     {"log.globalMonitorStarted", 0},
     {"log.globalMonitorFailed", 0},
@@ -117,7 +120,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 89);
+static_assert(std::size(kCatalogue) == 92);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "engine/engine_state.h"
@@ -53,6 +54,7 @@ TEST_P(ChoiceAlreadyInForce, SavesLogsAndRebuildsNothing) {
 
     EXPECT_EQ(platform.userDefaults.writes, 0);
     EXPECT_EQ(diagnosticLog.size(), logged);
+    EXPECT_TRUE(platform.inputSources.combinations.empty());
     EXPECT_TRUE(comboActive);
     EXPECT_EQ(statusToolTip(), toolTip);
     EXPECT_EQ(controller->preferencesWindow, window);
@@ -73,6 +75,7 @@ struct KeyChoiceCase {
     const std::string& settingsKey;
     const char* storedValue;
     const char* toolTip;
+    const char* toldCombination;
 };
 
 class KeyChoiceChanged : public PreferencesWindowTest,
@@ -90,15 +93,19 @@ TEST_P(KeyChoiceChanged, SavesLogsOneStateLineAbandonsTheComboAndRetitlesTheStat
     EXPECT_FALSE(comboActive);
     EXPECT_EQ(statusToolTip(), GetParam().toolTip);
     EXPECT_EQ(selectedIndex(*(controller->*GetParam().popUp)), GetParam().index);
+    EXPECT_EQ(platform.inputSources.combinations,
+              std::vector<std::string>{GetParam().toldCombination});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Preferences, KeyChoiceChanged,
     ::testing::Values(KeyChoiceCase{"rightShift", &AppController::shiftPopupButton, 2,
                                     shiftSettingsKey, "RightShift",
-                                    "Switch with Right Shift + Any Control"},
+                                    "Switch with Right Shift + Any Control",
+                                    "RightShift+ControlAny"},
                       KeyChoiceCase{"leftOption", &AppController::key2PopupButton, 7, settingsKey,
-                                    "OptionLeft", "Switch with Any Shift + Left Option"}),
+                                    "OptionLeft", "Switch with Any Shift + Left Option",
+                                    "AnyShift+OptionLeft"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DetectionSwitchCase {
