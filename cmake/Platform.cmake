@@ -1,5 +1,5 @@
 # The Linux backend: one target per stand-in family, so each links only what it needs.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xi xtst xkbfile)
 pkg_check_modules(EVDEV REQUIRED IMPORTED_TARGET libevdev libudev)
@@ -36,7 +36,8 @@ target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop keyturn_linu
 # The window toolkit on Qt Widgets.
 keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)
 add_library(keyturn_linux_toolkit STATIC ${toolkit_sources})
-target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Widgets)
+target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Widgets
+  PRIVATE Qt6::DBus PkgConfig::X11LIBS)
 
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)

@@ -9,7 +9,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libx11-dev libxi-dev libxtst-dev libxkbfile-dev
   libevdev-dev libudev-dev libplist-dev
-  xvfb xauth x11-xkb-utils x11-utils trayer
+  xvfb xauth x11-xkb-utils x11-utils trayer openbox dbus-daemon
+  qt6-translations-l10n
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
 )
@@ -30,6 +31,6 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"
