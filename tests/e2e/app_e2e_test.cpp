@@ -200,14 +200,23 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
 }
 
-TEST_F(AppE2eTest, ASecondStartOnTheSameDisplayEndsAtOnceWithStatusOne) {
+// As a click in a launcher or a second autostart does it.
+TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWithStatusZero) {
+    ASSERT_TRUE(screen_.connected());
     auto& first = startAppAndWait();
     auto& second = startApp();
 
-    EXPECT_EQ(second.waitForExit(kLimit), 1);
+    EXPECT_EQ(second.waitForExit(kLimit), 0);
     EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
         << second.errorOutput();
     EXPECT_TRUE(second.lineTexts().empty());
+    const auto preferences = screen_.waitForWindow(
+        [](const ShownWindow& w) {
+            return w.className == kAppName && !w.inTray && !w.overrideRedirect &&
+                   w.rect.width == 480;
+        },
+        kLimit);
+    EXPECT_TRUE(preferences) << "the running one shows its Preferences";
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/notices.h"
 #include "platform/linux/qt/qt_controls.h"
 #include "platform/linux/qt/qt_image.h"
 #include "platform/linux/qt/qt_menu.h"
@@ -319,19 +318,9 @@ TEST_F(QtToolkitTest, MenuItemsKeepOrderAndTakeCtrlForTheirKeyEquivalents) {
     EXPECT_EQ(actions[3]->text(), "Save && Quit");
 }
 
-// Notices the core would turn into log lines.
-class RecordedNotices : public NoticeSink {
-public:
-    RecordedNotices() { installNoticeSink(this); }
-    ~RecordedNotices() override { installNoticeSink(nullptr); }
-    void notice(const Notice& notice) override { keys.push_back(notice.key); }
-
-    std::vector<std::string> keys;
-};
-
 TEST_F(QtToolkitTest, WithoutATrayHostTheItemWaitsWithOneLineAndItsMenuStillWorks) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "runs on the offscreen platform";
-    RecordedNotices notices;
+    keyturn::testing::RecordedNotices notices;
     auto item = toolkit.statusItemWithLength(ui::kStatusItemSquareLength);
     auto menu = toolkit.makeMenu();
     bool quit = false;
