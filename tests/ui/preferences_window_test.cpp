@@ -104,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
                                     "OptionLeft", "Switch with Any Shift + Left Option"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each option by the mouse and by the keyboard in turn, each from the option before it.
+TEST_F(PreferencesWindowTest, EveryKeyOptionIsChosenByMouseOrKeyboardAndStored) {
+    using Pick = void (*)(const ui::PopUpButton&, int);
+    openPreferences();
+    const Pick picks[] = {&pickWithKeyboard, &pickWithMouse};
+    int turn = 0;
+    for (std::size_t i = ShiftOption::allCases().size(); i-- > 0;) {
+        SCOPED_TRACE(ShiftOption::allCases()[i].rawValue());
+        picks[turn++ % 2](*controller->shiftPopupButton, static_cast<int>(i));
+        EXPECT_EQ(stored(shiftSettingsKey), DefaultsValue(ShiftOption::allCases()[i].rawValue()));
+    }
+    for (std::size_t i = Key2Option::allCases().size(); i-- > 0;) {
+        SCOPED_TRACE(Key2Option::allCases()[i].rawValue());
+        picks[turn++ % 2](*controller->key2PopupButton, static_cast<int>(i));
+        EXPECT_EQ(stored(settingsKey), DefaultsValue(Key2Option::allCases()[i].rawValue()));
+        EXPECT_EQ(statusToolTip(),
+                  "Switch with Any Shift + " + selectedTitle(*controller->key2PopupButton));
+    }
+}
+
+TEST_F(PreferencesWindowTest, TheCloseButtonClosesTheWindow) {
+    openPreferences();
+    QTest::mouseClick(buttonTitled(*controller->preferencesWindow, "Close"), Qt::LeftButton);
+    EXPECT_FALSE(controller->preferencesWindow->isVisible());
+}
+
 struct DetectionSwitchCase {
     const char* name;
     CheckboxProperty checkbox;
