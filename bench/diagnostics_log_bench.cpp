@@ -36,6 +36,10 @@ bool ensureQtApplication() {
     return true;
 }
 
+platform::qt::QtTextView& textViewOf(AppController& controller) {
+    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
+}
+
 // The controller with its Diagnostics window open on a log of `lines` lines.
 struct OpenDiagnostics {
     explicit OpenDiagnostics(int lines) {
@@ -46,7 +50,7 @@ struct OpenDiagnostics {
         diagnosticLog.assign(static_cast<std::size_t>(lines), kLine);
         appController = std::make_unique<AppController>();
         appController->openDiagnostics();
-        initial = appController->diagnosticTextView->string();
+        initial = textViewOf(*appController).string();
         QApplication::processEvents();
     }
     ~OpenDiagnostics() {
@@ -66,10 +70,6 @@ struct OpenDiagnostics {
     platform::qt::QtToolkit toolkit;
     std::string initial;
 };
-
-platform::qt::QtTextView& textViewOf(AppController& controller) {
-    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
-}
 
 template <typename AddLine>
 void runAdding(benchmark::State& state, AddLine addLine) {

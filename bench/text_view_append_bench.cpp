@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_toolkit.h"
 
 namespace {
@@ -32,7 +33,8 @@ struct LogWindow {
         window->setContentView(content);
         auto scroll = toolkit.makeScrollView();
         scroll->setHasVerticalScroller(true);
-        textView = toolkit.makeTextView();
+        textView =
+            std::dynamic_pointer_cast<keyturn::platform::qt::QtTextView>(toolkit.makeTextView());
         textView->setEditable(false);
         scroll->setDocumentView(textView);
         scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -50,7 +52,7 @@ struct LogWindow {
     }
 
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::TextView> textView;
+    std::shared_ptr<keyturn::platform::qt::QtTextView> textView;
 };
 
 void BM_TextViewAppendLine(benchmark::State& state) {
