@@ -140,14 +140,18 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         const auto lines = app.lineTexts();
-        ASSERT_EQ(lines.size(), 5u);
+        ASSERT_EQ(lines.size(), 6u);
         // This machine may or may not let the monitor read the keyboards.
-        EXPECT_TRUE(lines[2] == english("log.globalMonitorStarted") ||
-                    lines[2] == english("log.globalMonitorFailed"))
-            << lines[2];
-        const std::vector<std::string> expected{english("log.inputMonitoringHint"),
-                                                english("log.launchAtLoginEnabled"), lines[2],
-                                                english(c.tapKey), startedLine()};
+        EXPECT_TRUE(lines[3] == english("log.globalMonitorStarted") ||
+                    lines[3] == english("log.globalMonitorFailed"))
+            << lines[3];
+        // No tray host runs here: the status item says it waits for one.
+        const std::vector<std::string> expected{english("log.statusItemWaitingForTray"),
+                                                english("log.inputMonitoringHint"),
+                                                english("log.launchAtLoginEnabled"),
+                                                lines[3],
+                                                english(c.tapKey),
+                                                startedLine()};
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
