@@ -41,6 +41,10 @@ platform::qt::QtTextView& textViewOf(AppController& controller) {
 }
 
 // The controller with its Diagnostics window open on a log of `lines` lines.
+platform::qt::QtTextView& textViewOf(AppController& controller) {
+    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
+}
+
 struct OpenDiagnostics {
     explicit OpenDiagnostics(int lines) {
         platform.toolkit = &toolkit;

@@ -72,7 +72,7 @@ void BM_TextViewAppendLine(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    if (!log.textView->isEndVisible()) {
+    if (!dynamic_cast<keyturn::platform::qt::QtTextView&>(*log.textView).isEndVisible()) {
         state.SkipWithError("the end of the log is not in view");
     }
     log.window->close();

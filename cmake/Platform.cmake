@@ -41,15 +41,12 @@ target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Wid
 
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
-list(APPEND linux_backend_sources ${CMAKE_BINARY_DIR}/keyturn_empty.cpp)
 add_library(keyturn_linux STATIC ${linux_backend_sources})
 target_link_libraries(keyturn_linux PUBLIC keyturn_linux_posix keyturn_linux_loop keyturn_linux_x11
   keyturn_linux_evdev keyturn_linux_toolkit)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
-  add_executable(OrvaneKeyturn app/main.cpp)
-  target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)
-  set_target_properties(OrvaneKeyturn PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${KEYTURN_APP_BUNDLE}/Contents/MacOS)
-  add_dependencies(OrvaneKeyturn keyturn_resources)
-endif()
+add_executable(OrvaneKeyturn app/main.cpp)
+target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)
+set_target_properties(OrvaneKeyturn PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${KEYTURN_APP_BUNDLE}/Contents/MacOS)
+add_dependencies(OrvaneKeyturn keyturn_resources)

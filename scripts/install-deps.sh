@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libx11-dev libxi-dev libxtst-dev libxkbfile-dev
@@ -13,6 +13,7 @@ packages=(
   qt6-translations-l10n
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

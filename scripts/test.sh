@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the warnings-as-errors
-# build with all tests (end-to-end ones under a private Xvfb), then the sanitizer build with
-# the behaviour and window tests.
+# Installs what is missing, builds everything and runs every test: the format check, the core
+# alone (no Qt, X11 or evdev) with its tests, the warnings-as-errors build with all tests
+# (end-to-end ones under a private Xvfb), the Debian package made from that build with its
+# checks, then the sanitizer build with the behaviour and window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,12 +10,24 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
+echo "== format =="
+bash scripts/check-format.sh
+
+echo "== build the core alone (no Qt, X11 or evdev) =="
+cmake -S . -B build-core -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_WERROR=ON -DKEYTURN_BUILD_PLATFORM=OFF >/dev/null
+cmake --build build-core -j"$jobs"
+ctest --test-dir build-core --output-on-failure -j"$jobs"
+
 echo "== build (warnings as errors) =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYTURN_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Debian package, from the build above =="
+bash scripts/package.sh
+bash tests/package/check_package.sh build/orvane-keyturn_*_amd64.deb
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \

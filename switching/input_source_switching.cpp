@@ -46,8 +46,7 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
 }  // namespace
 
 void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
-    platform::backend().mainQueue->async(
-        [reason, source] { runSwitchRequest(reason, source); });
+    platform::backend().mainQueue->async([reason, source] { runSwitchRequest(reason, source); });
 }
 
 bool selectNextInputSource() {

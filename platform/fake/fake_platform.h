@@ -96,9 +96,7 @@ public:
 
 class FakeUserDefaults : public UserDefaults {
 public:
-    std::optional<std::string> stringForKey(const std::string& key) override;
     std::optional<DefaultsValue> objectForKey(const std::string& key) override;
-    bool boolForKey(const std::string& key) override;
     void setObject(const std::string& value, const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
     bool synchronize() override;

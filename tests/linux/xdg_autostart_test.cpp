@@ -1,13 +1,11 @@
-#include "platform/linux/posix/xdg_autostart_login_items.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/linux/posix/desktop_entry.h"
+#include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "scratch_directory.h"
 
 namespace keyturn {
@@ -45,8 +43,10 @@ TEST_F(XdgAutostartTest, RegisterWritesAnEntryThatStartsThisProgramAndUnregister
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Orvane Keyturn\n"
-              "Exec=\"" + scratch.path("bin/OrvaneKeyturn") + "\"\n"
-              "X-GNOME-Autostart-enabled=true\n");
+              "Exec=\"" +
+                  scratch.path("bin/OrvaneKeyturn") +
+                  "\"\n"
+                  "X-GNOME-Autostart-enabled=true\n");
 
     ASSERT_EQ(items.unregisterItem(), std::nullopt);
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
@@ -69,7 +69,8 @@ TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
          LoginItemStatus::requiresApproval},
         {"off for GNOME", "[Desktop Entry]\nExec=<exec>\nX-GNOME-Autostart-enabled=false\n",
          LoginItemStatus::requiresApproval},
-        {"hidden in another group", "[Desktop Entry]\nExec=<exec>\n[Desktop Action x]\nHidden=true\n",
+        {"hidden in another group",
+         "[Desktop Entry]\nExec=<exec>\n[Desktop Action x]\nHidden=true\n",
          LoginItemStatus::enabled},
         {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n",
          LoginItemStatus::notRegistered},
@@ -95,7 +96,8 @@ TEST_F(XdgAutostartTest, AProgramThatIsGoneIsNotFoundAndCannotBeRegistered) {
     EXPECT_EQ(items.status(), LoginItemStatus::notFound);
     std::optional<platform::LoginItemError> error = items.registerItem();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->localizedDescription, scratch.path("bin/gone") + ": No such file or directory");
+    EXPECT_EQ(error->localizedDescription,
+              scratch.path("bin/gone") + ": No such file or directory");
 }
 
 TEST_F(XdgAutostartTest, AFailureNamesThePathAndTheSystemsReason) {
@@ -110,10 +112,10 @@ TEST_F(XdgAutostartTest, AFailureNamesThePathAndTheSystemsReason) {
 // desktop's rules into exactly itself.
 TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
     const char* names[] = {
-        "plain",        "with blank",   "two  blanks ", "quote\"d",   "single'quote",
-        "back\\slash",  "trailing\\",   "dollar$HOME",  "${HOME}",    "percent%U",
-        "%%",           "back`tick`",   "semi;colon&",  "tab\\t",     "\\s",
-        "ünïcode ☃",    "mix \\\" $ % `",
+        "plain",       "with blank",     "two  blanks ", "quote\"d", "single'quote",
+        "back\\slash", "trailing\\",     "dollar$HOME",  "${HOME}",  "percent%U",
+        "%%",          "back`tick`",     "semi;colon&",  "tab\\t",   "\\s",
+        "ünïcode ☃",   "mix \\\" $ % `",
     };
     for (const char* name : names) {
         std::string path = program(name);
@@ -124,14 +126,63 @@ TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
     }
 }
 
+struct InstalledCase {
+    const char* description;
+    const char* command;  // what is at <prefix>/bin/orvane-keyturn: "link:TARGET", "file" or ""
+    bool startsCommand;
+};
+
+// Installed, the entry starts the command when it leads to this very executable; anything else
+// keeps the executable's own path.
+TEST_F(XdgAutostartTest, AnInstalledProgramIsStartedByItsCommand) {
+    const std::string executable =
+        "usr/lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
+    const InstalledCase cases[] = {
+        {"relative link",
+         "link:../lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn", true},
+        {"absolute link", "link:<executable>", true},
+        {"link to another program", "link:../lib/other", false},
+        {"dangling link", "link:../lib/gone", false},
+        {"a copy", "file", false},
+        {"no command", "", false},
+    };
+    for (const InstalledCase& c : cases) {
+        testing::ScratchDirectory root;
+        const std::string path = root.write(executable, "#!/bin/sh\n");
+        root.write("usr/lib/other", "#!/bin/sh\n");
+        const std::string command = root.path("usr/bin/orvane-keyturn");
+        std::string what = c.command;
+        if (what.starts_with("link:")) {
+            std::string target = what.substr(5) == "<executable>" ? path : what.substr(5);
+            std::filesystem::create_directories(root.path("usr/bin"));
+            std::filesystem::create_symlink(target, command);
+        } else if (what == "file") {
+            root.write("usr/bin/orvane-keyturn", "#!/bin/sh\n");
+        }
+        XdgAutostartLoginItems items(configHome(), path);
+        ASSERT_EQ(items.registerItem(), std::nullopt) << c.description;
+        EXPECT_EQ(parseExecValue(execOfEntry()), Arguments{c.startsCommand ? command : path})
+            << c.description;
+        EXPECT_EQ(items.status(), LoginItemStatus::enabled) << c.description;
+    }
+}
+
+// An entry written before the command existed starts the executable's own path; from the
+// installed package it no longer counts as ours, so the next start rewrites it.
+TEST_F(XdgAutostartTest, AnEntryForTheResolvedPathIsNotOursOnceInstalled) {
+    const std::string path = scratch.write(
+        "usr/lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn", "#!/bin/sh\n");
+    scratch.write(entryFile(), "[Desktop Entry]\nExec=" + *execValueFor(path) + "\n");
+    std::filesystem::create_directories(scratch.path("usr/bin"));
+    std::filesystem::create_symlink(path, scratch.path("usr/bin/orvane-keyturn"));
+    EXPECT_EQ(XdgAutostartLoginItems(configHome(), path).status(), LoginItemStatus::notRegistered);
+}
+
 TEST(DesktopEntryExec, QuotesByTheDesktopEntryRules) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/x/a b", R"("/x/a b")"},
-        {"/x/a\"b", R"("/x/a\\"b")"},
-        {"/x/a\\b", R"("/x/a\\\\b")"},
-        {"/x/$HOME", R"("/x/\\$HOME")"},
-        {"/x/a`b", R"("/x/a\\`b")"},
-        {"/x/100%", R"("/x/100%%")"},
+        {"/x/a b", R"("/x/a b")"},     {"/x/a\"b", R"("/x/a\\"b")"},
+        {"/x/a\\b", R"("/x/a\\\\b")"}, {"/x/$HOME", R"("/x/\\$HOME")"},
+        {"/x/a`b", R"("/x/a\\`b")"},   {"/x/100%", R"("/x/100%%")"},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(execValueFor(path), expected) << path;

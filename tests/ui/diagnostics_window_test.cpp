@@ -8,6 +8,7 @@
 #include "app/app_controller.h"
 #include "engine/combination_detector.h"
 #include "engine/engine_state.h"
+#include "platform/api/keyboard_events.h"
 #include "platform/linux/qt/qt_text.h"
 #include "support/log.h"
 #include "ui_test_fixture.h"
@@ -113,21 +114,29 @@ TEST_P(KeyLabel, FollowsItsKeyAtOnceAndNoOtherLabelChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Diagnostics, KeyLabel,
-    ::testing::Values(KeyCase{"leftShift", 56, kFlagShift | 0x2,
+    ::testing::Values(KeyCase{"leftShift", platform::kKeyCodeLeftShift,
+                              platform::kFlagShift | platform::kFlagLeftShift,
                               &AppController::leftShiftStatusLabel, "LShift: down"},
-                      KeyCase{"rightShift", 60, kFlagShift | 0x4,
+                      KeyCase{"rightShift", platform::kKeyCodeRightShift,
+                              platform::kFlagShift | platform::kFlagRightShift,
                               &AppController::rightShiftStatusLabel, "RShift: down"},
-                      KeyCase{"leftControl", 59, kFlagControl | 0x1,
+                      KeyCase{"leftControl", platform::kKeyCodeLeftControl,
+                              platform::kFlagControl | platform::kFlagLeftControl,
                               &AppController::leftControlStatusLabel, "LControl: down"},
-                      KeyCase{"rightControl", 62, kFlagControl | 0x2000,
+                      KeyCase{"rightControl", platform::kKeyCodeRightControl,
+                              platform::kFlagControl | platform::kFlagRightControl,
                               &AppController::rightControlStatusLabel, "RControl: down"},
-                      KeyCase{"leftCommand", 55, kFlagCommand | 0x8,
+                      KeyCase{"leftCommand", platform::kKeyCodeLeftCommand,
+                              platform::kFlagCommand | platform::kFlagLeftCommand,
                               &AppController::leftCommandStatusLabel, "LCommand: down"},
-                      KeyCase{"rightCommand", 54, kFlagCommand | 0x10,
+                      KeyCase{"rightCommand", platform::kKeyCodeRightCommand,
+                              platform::kFlagCommand | platform::kFlagRightCommand,
                               &AppController::rightCommandStatusLabel, "RCommand: down"},
-                      KeyCase{"leftOption", 58, kFlagOption | 0x20,
+                      KeyCase{"leftOption", platform::kKeyCodeLeftOption,
+                              platform::kFlagOption | platform::kFlagLeftOption,
                               &AppController::leftOptionStatusLabel, "LOption: down"},
-                      KeyCase{"rightOption", 61, kFlagOption | 0x40,
+                      KeyCase{"rightOption", platform::kKeyCodeRightOption,
+                              platform::kFlagOption | platform::kFlagRightOption,
                               &AppController::rightOptionStatusLabel, "ROption: down"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -153,11 +162,13 @@ TEST_F(DiagnosticsWindowTest, ShowsTheLatchOnlyFromTheNextStateChange) {
         bool latched;
         const char* shown;
     };
+    constexpr std::uint64_t kShiftHeld = platform::kFlagShift | platform::kFlagLeftShift;
     const Step steps[] = {
-        {kFlagShift | 0x2, 56, false, "Combo: idle"},
-        {kFlagShift | 0x2 | kFlagControl | 0x1, 59, true, "Combo: idle"},
-        {kFlagShift | 0x2, 59, false, "Combo: latched"},
-        {0, 56, false, "Combo: idle"},
+        {kShiftHeld, platform::kKeyCodeLeftShift, false, "Combo: idle"},
+        {kShiftHeld | platform::kFlagControl | platform::kFlagLeftControl,
+         platform::kKeyCodeLeftControl, true, "Combo: idle"},
+        {kShiftHeld, platform::kKeyCodeLeftControl, false, "Combo: latched"},
+        {0, platform::kKeyCodeLeftShift, false, "Combo: idle"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keyCode);
