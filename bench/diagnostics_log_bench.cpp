@@ -36,10 +36,6 @@ bool ensureQtApplication() {
     return true;
 }
 
-platform::qt::QtTextView& textViewOf(AppController& controller) {
-    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
-}
-
 // The controller with its Diagnostics window open on a log of `lines` lines.
 platform::qt::QtTextView& textViewOf(AppController& controller) {
     return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);

@@ -33,8 +33,7 @@ struct LogWindow {
         window->setContentView(content);
         auto scroll = toolkit.makeScrollView();
         scroll->setHasVerticalScroller(true);
-        textView =
-            std::dynamic_pointer_cast<keyturn::platform::qt::QtTextView>(toolkit.makeTextView());
+        textView = toolkit.makeTextView();
         textView->setEditable(false);
         scroll->setDocumentView(textView);
         scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -52,7 +51,7 @@ struct LogWindow {
     }
 
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<keyturn::platform::qt::QtTextView> textView;
+    std::shared_ptr<ui::TextView> textView;
 };
 
 void BM_TextViewAppendLine(benchmark::State& state) {
