@@ -109,6 +109,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.eventTapStarted", 0},
     {"log.eventTapCreateFailed", 0},
     {"log.eventTapReenabled", 0},
+    {"log.statusItemWaitingForTray", 0},
     {"log.launchAtLoginDefaultRequiresApp", 0},
     {"log.launchAtLoginRequiresApp", 0},
     {"log.launchAtLoginEnabled", 0},
@@ -120,7 +121,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 92);
+static_assert(std::size(kCatalogue) == 93);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -124,16 +124,18 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         const auto lines = app.lineTexts();
         const std::size_t first = c.chosen.size();
-        ASSERT_EQ(lines.size(), first + 5);
-        const std::string& monitorLine = lines[first + 2];
+        ASSERT_EQ(lines.size(), first + 6);
+        const std::string& monitorLine = lines[first + 3];
         // This machine may or may not let the monitor read the keyboards.
         EXPECT_TRUE(monitorLine == english("log.globalMonitorStarted") ||
                     monitorLine == english("log.globalMonitorFailed"))
             << monitorLine;
+        // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
         expected.insert(expected.end(),
-                        {english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled"),
-                         monitorLine, english(c.tapKey), startedLine()});
+                        {english("log.statusItemWaitingForTray"), english("log.inputMonitoringHint"),
+                         english("log.launchAtLoginEnabled"), monitorLine, english(c.tapKey),
+                         startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
@@ -186,14 +188,23 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
 }
 
-TEST_F(AppE2eTest, ASecondStartOnTheSameDisplayEndsAtOnceWithStatusOne) {
+// As a click in a launcher or a second autostart does it.
+TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWithStatusZero) {
+    ASSERT_TRUE(screen_.connected());
     auto& first = startAppAndWait();
     auto& second = startApp();
 
-    EXPECT_EQ(second.waitForExit(kLimit), 1);
+    EXPECT_EQ(second.waitForExit(kLimit), 0);
     EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
         << second.errorOutput();
     EXPECT_TRUE(second.lineTexts().empty());
+    const auto preferences = screen_.waitForWindow(
+        [](const ShownWindow& w) {
+            return w.className == kAppName && !w.inTray && !w.overrideRedirect &&
+                   w.rect.width == 480;
+        },
+        kLimit);
+    EXPECT_TRUE(preferences) << "the running one shows its Preferences";
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 
