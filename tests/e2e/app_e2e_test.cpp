@@ -132,10 +132,10 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
             << monitorLine;
         // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
-        expected.insert(expected.end(),
-                        {english("log.statusItemWaitingForTray"), english("log.inputMonitoringHint"),
-                         english("log.launchAtLoginEnabled"), monitorLine, english(c.tapKey),
-                         startedLine()});
+        expected.insert(
+            expected.end(),
+            {english("log.statusItemWaitingForTray"), english("log.inputMonitoringHint"),
+             english("log.launchAtLoginEnabled"), monitorLine, english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
