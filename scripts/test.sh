@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the format check, the core
 # alone (no Qt, X11 or evdev) with its tests, the warnings-as-errors build with all tests
-# (end-to-end ones under a private Xvfb), then the sanitizer build with the behaviour and
-# window tests.
+# (end-to-end ones under a private Xvfb), the sanitizer build with all tests again, then each
+# fuzz target for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,5 +31,11 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \
 cmake --build build-sanitize -j"$jobs"
 
 echo "== tests under the sanitizers =="
+# The application started by the end-to-end tests inherits these; the suppressions file says
+# which leak of a system library it keeps out of the report, and why.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e
+  LSAN_OPTIONS="suppressions=$PWD/tests/e2e/lsan_suppressions.txt" \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzzing, 20 s a target =="
+bash scripts/fuzz.sh 20
