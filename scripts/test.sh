@@ -31,10 +31,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \
 cmake --build build-sanitize -j"$jobs"
 
 echo "== tests under the sanitizers =="
-# The application started by the end-to-end tests inherits these; the suppressions file says
-# which leak of a system library it keeps out of the report, and why.
+# The end-to-end tests too: tests/e2e/lsan_suppressions.txt names the one leak of a system
+# library the application shows, and why it is not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions=$PWD/tests/e2e/lsan_suppressions.txt" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 echo "== fuzzing, 20 s a target =="
