@@ -9,8 +9,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "platform/api/notices.h"
 #include "platform/fake/fake_platform.h"
 #include "scratch_directory.h"
 #include "support/settings_store.h"
@@ -42,6 +44,30 @@ int permissionsOf(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
 }
 
+// The notices posted while it lives.
+class RecordedNotices : public platform::NoticeSink {
+public:
+    RecordedNotices() { platform::installNoticeSink(this); }
+    ~RecordedNotices() override { platform::installNoticeSink(nullptr); }
+    RecordedNotices(const RecordedNotices&) = delete;
+    RecordedNotices& operator=(const RecordedNotices&) = delete;
+    void notice(const platform::Notice& notice) override { posted.push_back(notice); }
+
+    // The one notice posted since the last call, as its key and arguments; empty when there
+    // was none or more than one.
+    std::vector<std::string> takeOne() {
+        std::vector<platform::Notice> taken = std::exchange(posted, {});
+        if (taken.size() != 1) {
+            return {};
+        }
+        std::vector<std::string> parts{taken[0].key};
+        parts.insert(parts.end(), taken[0].arguments.begin(), taken[0].arguments.end());
+        return parts;
+    }
+
+    std::vector<platform::Notice> posted;
+};
+
 class PlistUserDefaultsTest : public ::testing::Test {
 protected:
     std::string configHome() const { return scratch.path("config"); }
@@ -61,6 +87,7 @@ protected:
     }
 
     testing::ScratchDirectory scratch;
+    RecordedNotices notices;
 };
 
 // The six settings as the application holds them in memory.
@@ -189,13 +216,12 @@ TEST_F(PlistUserDefaultsTest, AnUnusableFileReadsEmptyAndIsKeptAsideBeforeTheFir
         EXPECT_EQ(scratch.read("config/OrvaneKeyturn/defaults.plist"), content);
 
         store.setBool(true, "HotkeysEnabled");
-        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(store.synchronize());
-        std::string message = ::testing::internal::GetCapturedStderr();
         std::vector<std::string> kept = keptCopies();
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_NE(message.find(kept[0]), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(notices.takeOne(),
+                  (std::vector<std::string>{"log.settingsKeptAside", file(),
+                                            configHome() + "/OrvaneKeyturn/" + kept[0]}));
         EXPECT_EQ(scratch.read("config/OrvaneKeyturn/" + kept[0]), content);
         EXPECT_EQ(PlistUserDefaults(configHome()).objectForKey("HotkeysEnabled"),
                   DefaultsValue(true));
@@ -216,9 +242,7 @@ TEST_F(PlistUserDefaultsTest, AnObjectThatIsNotARegularFileIsNeverOpenedAndIsKep
         PlistUserDefaults store(configHome());
         EXPECT_EQ(store.objectForKey("AppLanguage"), std::nullopt);
         store.setObject("fr", "AppLanguage");
-        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(store.synchronize());
-        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(keptCopies().size(), 1u);
         EXPECT_EQ(PlistUserDefaults(configHome()).stringForKey("AppLanguage"), "fr");
     }
@@ -229,9 +253,7 @@ TEST_F(PlistUserDefaultsTest, EachFailureKeepsACopyOfItsOwn) {
         writeFile(content);
         PlistUserDefaults store(configHome());
         store.setBool(true, "HotkeysEnabled");
-        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(store.synchronize());
-        ::testing::internal::GetCapturedStderr();
     }
     std::vector<std::string> contents;
     for (const std::string& kept : keptCopies()) {
@@ -261,10 +283,11 @@ TEST_F(PlistUserDefaultsTest, AFileBeingRewrittenIsReadAgainBeforeItIsCalledCorr
     });
     writeFile(whole.substr(0, 50));
     busy.setObject("de", "AppLanguage");
-    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(busy.synchronize());
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("being changed by another program"), std::string::npos) << message;
+    EXPECT_EQ(notices.takeOne(),
+              (std::vector<std::string>{"log.settingsSaveFailed",
+                                        file() + " is being changed by another program; the "
+                                                 "settings are saved later"}));
     EXPECT_TRUE(keptCopies().empty());
     EXPECT_EQ(busy.stringForKey("AppLanguage"), "de");
 }
@@ -346,10 +369,11 @@ TEST_F(PlistUserDefaultsTest, ASaveThatWouldWriteAFileTooLargeToReadWritesNothin
     writeFile(content);
     PlistUserDefaults store(configHome());
     store.setObject("de", "AppLanguage");
-    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(store.synchronize());
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("would be over"), std::string::npos) << message;
+    EXPECT_EQ(notices.takeOne(),
+              (std::vector<std::string>{"log.settingsSaveFailed",
+                                        file() + ": the settings would be over 1048576 bytes; "
+                                                 "nothing written"}));
     EXPECT_EQ(scratch.read("config/OrvaneKeyturn/defaults.plist"), content);
     EXPECT_EQ(store.stringForKey("AppLanguage"), "de");
 }
@@ -358,10 +382,11 @@ TEST_F(PlistUserDefaultsTest, WithoutAHomeNothingIsReadAndEverySaveFails) {
     PlistUserDefaults store("");
     EXPECT_EQ(store.objectForKey("HotkeysEnabled"), std::nullopt);
     store.setBool(false, "HotkeysEnabled");
-    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(store.synchronize());
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("no settings folder"), std::string::npos) << message;
+    std::vector<std::string> notice = notices.takeOne();
+    ASSERT_EQ(notice.size(), 2u);
+    EXPECT_EQ(notice[0], "log.settingsSaveFailed");
+    EXPECT_TRUE(notice[1].starts_with("no settings folder")) << notice[1];
     EXPECT_EQ(store.objectForKey("HotkeysEnabled"), DefaultsValue(false));
 }
 
@@ -369,11 +394,10 @@ TEST_F(PlistUserDefaultsTest, AFailedWriteKeepsTheValueAndIsRetriedAtTheNextSync
     scratch.write("config", "a file where the directory should be");
     PlistUserDefaults store(configHome());
     store.setObject("ja", "AppLanguage");
-    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(store.synchronize());
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find(configHome() + "/OrvaneKeyturn: Not a directory"), std::string::npos)
-        << message;
+    EXPECT_EQ(notices.takeOne(),
+              (std::vector<std::string>{"log.settingsSaveFailed",
+                                        configHome() + "/OrvaneKeyturn: Not a directory"}));
     EXPECT_EQ(store.stringForKey("AppLanguage"), "ja");
 
     std::filesystem::remove(configHome());

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
+#include "platform/api/notices.h"
 #include "platform/linux/posix/file_helpers.h"
 #include "platform/linux/posix/plist_nodes.h"
 #include "platform/linux/posix/settings_file_format.h"
@@ -19,10 +19,6 @@ namespace {
 
 // How often a file that does not parse is looked at again before a save gives up on it.
 constexpr int kLooksAtAChangingFile = 10;
-
-void reportOnStandardError(const std::string& line) {
-    std::fprintf(stderr, "Orvane Keyturn: %s\n", line.c_str());
-}
 
 // Holds an exclusive lock on a directory while it lives, so two of our processes merging
 // into the same file at once do not lose each other's changes. Best effort: without the
@@ -53,8 +49,7 @@ std::optional<std::string> keepAside(const std::string& path) {
     if (!kept) {
         return describeError(errno, path);
     }
-    reportOnStandardError(path + " is not a readable property list; kept it as " + *kept +
-                          " and started from empty settings");
+    postNotice({"log.settingsKeptAside", {path, *kept}});
     return std::nullopt;
 }
 
@@ -150,7 +145,7 @@ bool PlistUserDefaults::synchronize() {
         return true;
     }
     if (std::optional<std::string> failure = mergeIntoFile()) {
-        reportOnStandardError("could not save the settings: " + *failure);
+        postNotice({"log.settingsSaveFailed", {*failure}});
         return false;
     }
     pending_.clear();

@@ -18,7 +18,8 @@ void waitForAnotherWriter();
 // Reads follow the file as it is on disk; writes stay pending in memory until synchronize,
 // which merges them into the file as it is then, so entries written meanwhile by another
 // program under other keys survive. A file that does not parse reads as empty; the next save
-// keeps it aside (defaults.plist.corrupt-<time stamp>) before it writes a new one. A symbolic
+// keeps it aside (defaults.plist.corrupt-<time stamp>, with the notice log.settingsKeptAside)
+// before it writes a new one. A symbolic
 // link in the file's place keeps pointing at the file it names, which saves replace.
 class PlistUserDefaults : public UserDefaults {
 public:
@@ -31,7 +32,7 @@ public:
     void setObject(const std::string& value, const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
     // Writes the pending changes. A failure keeps them pending (and readable) and says so
-    // on standard error.
+    // (the notice log.settingsSaveFailed).
     bool synchronize() override;
 
 private:
