@@ -115,13 +115,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.launchAtLoginEnabled", 0},
     {"log.launchAtLoginDisabled", 0},
     {"log.launchAtLoginFailed", 1},
+    {"log.settingsKeptAside", 2},
+    {"log.settingsSaveFailed", 1},
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 93);
+static_assert(std::size(kCatalogue) == 95);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

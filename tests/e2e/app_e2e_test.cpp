@@ -3,11 +3,16 @@
 // a switch by the combination, Quit from the tray menu, one instance per display; and without
 // any display at all. Settings, login item and lock live in a scratch directory of each test.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -169,7 +174,7 @@ TEST_F(AppE2eTest, ShowsItsIconInTheTrayAndQuitsWithStatusZeroFromTheTrayMenu) {
     // Quit is the last entry.
     screen_.click(menu->rect.x + menu->rect.width / 2, menu->rect.y + menu->rect.height - 10);
 
-    EXPECT_EQ(app.waitForExit(kLimit), 0);
+    EXPECT_EQ(app.waitForExit(kLimit), 0) << app.errorOutput();
 }
 
 TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
@@ -206,6 +211,68 @@ TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWith
         kLimit);
     EXPECT_TRUE(preferences) << "the running one shows its Preferences";
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+// Settings files that once crashed or stopped every start: the program starts, reads them as
+// empty settings and leaves them as they are until it saves.
+TEST_F(AppE2eTest, StartsWhateverLiesWhereItsSettingsFileShouldBe) {
+    std::string deep;
+    for (const char* tag : {"<array>", "</array>"}) {
+        for (int i = 0; i < 40000; ++i) {
+            deep += tag;
+        }
+    }
+    const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+    struct Case {
+        const char* user;
+        std::optional<std::string> content;  // none: a FIFO
+    };
+    const Case cases[] = {
+        {"deeply-nested",
+         plistHead + "<key>HotkeysEnabled</key><false/><key>x</key>" + deep + "</dict></plist>"},
+        {"nul-in-a-string", plistHead + "<key>HotkeysEnabled</key><false/><key>x</key><string>a" +
+                                std::string(1, '\0') + "b</string></dict></plist>"},
+        {"fifo", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string folder = scratch_ + "/" + c.user + "/config/OrvaneKeyturn";
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/defaults.plist";
+        if (c.content) {
+            std::ofstream(file, std::ios::binary) << *c.content;
+        } else {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        auto& app = startApp(c.user);
+        EXPECT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        EXPECT_FALSE(app.waitForExit(200ms));
+        EXPECT_EQ(std::filesystem::status(file).type(), c.content
+                                                            ? std::filesystem::file_type::regular
+                                                            : std::filesystem::file_type::fifo);
+    }
+}
+
+// The user switched the program off in the desktop's startup settings: a start never switches
+// it back on, and its line says where to switch it on.
+TEST_F(AppE2eTest, LeavesAnAutostartEntrySwitchedOffByTheUserAsItIs) {
+    const std::string folder = scratch_ + "/user/config/autostart";
+    std::filesystem::create_directories(folder);
+    const std::string entry = folder + "/orvane-keyturn.desktop";
+    const std::string text =
+        "[Desktop Entry]\nType=Application\nExec=\"" + std::string(kApp) + "\"\nHidden=true\n";
+    std::ofstream(entry) << text;
+
+    auto& app = startAppAndWait();
+    const std::string failed = english(
+        "log.launchAtLoginFailed",
+        entry +
+            " is switched off in the desktop's startup applications settings; switch Orvane "
+            "Keyturn on there");
+    const auto lines = app.lineTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end()) << failed;
+    std::ifstream kept(entry);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
 }
 
 }  // namespace
