@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -266,9 +267,8 @@ TEST_F(AppE2eTest, LeavesAnAutostartEntrySwitchedOffByTheUserAsItIs) {
     auto& app = startAppAndWait();
     const std::string failed = english(
         "log.launchAtLoginFailed",
-        entry +
-            " is switched off in the desktop's startup applications settings; switch Orvane "
-            "Keyturn on there");
+        {entry + " is switched off in the desktop's startup applications settings; switch Orvane "
+                 "Keyturn on there"});
     const auto lines = app.lineTexts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end()) << failed;
     std::ifstream kept(entry);
