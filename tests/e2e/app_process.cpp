@@ -32,6 +32,23 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
+EnvironmentChanges appUserEnvironment(const std::string& home,
+                                      const std::optional<std::string>& display) {
+    return {{"HOME", home},
+            {"XDG_CONFIG_HOME", home + "/config"},
+            {"XDG_RUNTIME_DIR", home},
+            {"LANG", "en_US.UTF-8"},
+            {"LANGUAGE", std::nullopt},
+            {"LC_ALL", std::nullopt},
+            {"LC_MESSAGES", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            // A bus of nobody's: no input-method framework of the developer's session.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
+            {"KEYTURN_INPUT_SOURCES", std::nullopt},
+            {"DISPLAY", display}};
+}
+
 ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& environment) {
     int out[2];
     int err[2];
@@ -110,6 +127,7 @@ bool ChildProcess::readSome(std::chrono::milliseconds limit) {
         char buffer[4096];
         const ssize_t n = read(fd.fd, buffer, sizeof buffer);
         const bool isOutput = fd.fd == out_;
+        bytesRead_ += n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n <= 0) {
             if (n == 0 || errno != EINTR) {
                 close(fd.fd);
@@ -124,6 +142,15 @@ bool ChildProcess::readSome(std::chrono::milliseconds limit) {
         }
     }
     return true;
+}
+
+// A child that writes much blocks once the pipe is full: read until nothing more is there.
+void ChildProcess::readAvailable() {
+    std::size_t before = 0;
+    do {
+        before = bytesRead_;
+        readSome(std::chrono::milliseconds(0));
+    } while (bytesRead_ != before);
 }
 
 void ChildProcess::appendOutput(std::string_view text) {

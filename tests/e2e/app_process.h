@@ -17,6 +17,12 @@ namespace keyturn::testing {
 // Environment changes for a child: a value sets the variable, none removes it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
+// The application's environment for a user of its own living in home (settings, autostart
+// entry, lock file), English texts, no input-method framework, shown on display (none: no
+// display at all).
+EnvironmentChanges appUserEnvironment(const std::string& home,
+                                      const std::optional<std::string>& display);
+
 class ChildProcess {
 public:
     using Clock = std::chrono::steady_clock;
@@ -41,8 +47,8 @@ public:
     // Waits at most for limit for the child to end; its exit status, or none while it runs
     // (or when a signal ended it).
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
-    // Takes in what the child has written so far, without waiting.
-    void readAvailable() { readSome(std::chrono::milliseconds(0)); }
+    // Takes in everything the child has written so far, without waiting.
+    void readAvailable();
     void terminate();
 
     struct Line {
@@ -69,6 +75,7 @@ private:
     std::vector<Line> lines_;
     std::string errors_;
     std::optional<int> exitStatus_;
+    std::size_t bytesRead_ = 0;
     bool ended_ = false;
 };
 
