@@ -10,11 +10,11 @@
 #include "platform/linux/input_sources/session_candidates.h"
 #include "platform/linux/loop/qt_main_queue.h"
 #include "platform/linux/loop/steady_clock.h"
+#include "platform/linux/loop/watched_file_system.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/plist_property_lists.h"
 #include "platform/linux/posix/plist_user_defaults.h"
 #include "platform/linux/posix/posix_bundles.h"
-#include "platform/linux/posix/posix_file_system.h"
 #include "platform/linux/posix/posix_locale.h"
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
@@ -65,7 +65,7 @@ struct LinuxBackend::Parts {
     loop::SteadyClock clock;
     loop::QtMainQueue mainQueue;
     posix::PosixProcess process;
-    posix::PosixFileSystem fileSystem;
+    loop::WatchedFileSystem fileSystem;
     posix::PosixBundles bundles;
     posix::PlistPropertyLists propertyLists;
     posix::PosixLocale locale;
