@@ -51,9 +51,7 @@ void logStateIfChanged() {
         return;
     }
     logDebug(logTr("log.state", {text}));
-    if (diagnosticsView != nullptr) {
-        diagnosticsView->updateDiagnosticsLabels();
-    }
+    refreshDiagnosticsLabelsLater();
     lastDiagnosticState = std::move(text);
 }
 

@@ -18,4 +18,9 @@ public:
 // The application controller once it exists, else none.
 extern DiagnosticsView* diagnosticsView;
 
+// Hands the line to the window later, in order with the other lines.
+void forwardDiagnosticLine(const std::string& line);
+// Refreshes the window's labels later, once for any number of calls before that.
+void refreshDiagnosticsLabelsLater();
+
 }  // namespace keyturn

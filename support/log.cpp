@@ -10,21 +10,6 @@ namespace keyturn {
 std::vector<std::string> diagnosticLog;
 bool debugLogging = true;
 
-namespace {
-
-// Always through the main queue, also on the main thread, so lines reach the window in order
-// and never inside the caller. The window is looked up when the block runs: a line logged
-// before the controller exists still reaches it.
-void forwardToDiagnostics(const std::string& line) {
-    platform::backend().mainQueue->async([line] {
-        if (diagnosticsView != nullptr) {
-            diagnosticsView->appendDiagnosticLine(line);
-        }
-    });
-}
-
-}  // namespace
-
 std::string logTr(const std::string& key, const std::vector<std::string>& arguments) {
     return applyArguments(localizedStringValue(key, "en").value_or(key), arguments);
 }
@@ -35,12 +20,12 @@ void logDebug(const std::string& line) {
         // One write per line, so another writer cannot split it.
         platform::backend().process->writeStandardOutput(line + "\n");
     }
-    forwardToDiagnostics(line);
+    forwardDiagnosticLine(line);
 }
 
 void logPrivate(const std::string& line) {
     diagnosticLog.push_back(line);
-    forwardToDiagnostics(line);
+    forwardDiagnosticLine(line);
 }
 
 }  // namespace keyturn
