@@ -103,6 +103,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.inputMonitoringHint", 0},
     {"log.globalMonitorStarted", 0},
     {"log.globalMonitorFailed", 0},
+    {"log.globalMonitorWaitingForKeyboard", 1},
+    {"log.globalMonitorPaused", 0},
+    {"log.globalMonitorResumed", 0},
     {"log.eventTapStarted", 0},
     {"log.eventTapCreateFailed", 0},
     {"log.eventTapReenabled", 0},
@@ -114,10 +117,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
+    {"log.earlierLinesDropped", 1},
+    {"log.standardOutputLinesDropped", 1},
+    {"log.quitOnSignal", 1},
+    {"log.displayConnectionLost", 1},
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 89);
+static_assert(std::size(kCatalogue) == 96);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 
