@@ -1,5 +1,5 @@
 # The Linux backend: one target per stand-in family, so each links only what it needs.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xi xtst xkbfile)
 pkg_check_modules(EVDEV REQUIRED IMPORTED_TARGET libevdev libudev)
@@ -33,6 +33,12 @@ add_library(keyturn_linux_evdev STATIC ${evdev_sources})
 target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop keyturn_linux_keys
   PRIVATE PkgConfig::EVDEV)
 
+# The login session (logind on the system bus): the seat and whether the session is in front.
+keyturn_sources(logind_sources platform/linux/logind/*.cpp)
+add_library(keyturn_linux_logind STATIC ${logind_sources})
+set_target_properties(keyturn_linux_logind PROPERTIES AUTOMOC ON)
+target_link_libraries(keyturn_linux_logind PUBLIC keyturn_linux_evdev Qt6::DBus)
+
 # The window toolkit on Qt Widgets.
 keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)
 add_library(keyturn_linux_toolkit STATIC ${toolkit_sources})
@@ -42,7 +48,7 @@ target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Wid
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
 add_library(keyturn_linux STATIC ${linux_backend_sources})
 target_link_libraries(keyturn_linux PUBLIC keyturn_linux_posix keyturn_linux_loop keyturn_linux_x11
-  keyturn_linux_evdev keyturn_linux_toolkit)
+  keyturn_linux_evdev keyturn_linux_logind keyturn_linux_toolkit)
 
 add_executable(OrvaneKeyturn app/main.cpp)
 target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-xkb-utils x11-utils trayer
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  dbus-daemon systemd
 )
 
 missing=()
