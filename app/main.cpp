@@ -1,22 +1,35 @@
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/x11/x_server_name.h"
 
 int main(int argc, char** argv) {
     using keyturn::platform::SingleInstanceLock;
-    // Before anything else: a second instance must not touch the display or the settings.
-    const std::string lockPath = keyturn::platform::singleInstanceLockPath();
-    const SingleInstanceLock lock(lockPath);
-    switch (lock.state()) {
+    // Before anything else: a second instance must not touch the settings or show anything.
+    // The lock names the X server that DISPLAY reaches, not the text of DISPLAY.
+    const auto server = keyturn::platform::x11::displayServerName();
+    if (!server) {
+        std::fprintf(stderr, "Orvane Keyturn cannot open the X display %s.\n",
+                     std::getenv("DISPLAY"));
+        return 1;
+    }
+    const auto lockPath = keyturn::platform::singleInstanceLockPath(*server);
+    std::optional<SingleInstanceLock> lock;
+    if (lockPath) {
+        lock.emplace(*lockPath);
+    }
+    switch (lock ? lock->state() : SingleInstanceLock::State::unavailable) {
         case SingleInstanceLock::State::heldElsewhere:
             std::fputs("Orvane Keyturn is already running for this user and display.\n", stderr);
             return 1;
         case SingleInstanceLock::State::unavailable:
             std::fprintf(stderr, "Cannot lock %s; not checking for another instance.\n",
-                         lockPath.c_str());
+                         lockPath.value_or("(no private directory of this user)").c_str());
             break;
         case SingleInstanceLock::State::acquired:
             break;

@@ -1,12 +1,19 @@
 #include "platform/linux/linux_backend.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "platform/api/backend.h"
+#include "platform/api/notices.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
+#include "platform/linux/logind/logind_session.h"
+#include "platform/linux/loop/buffered_output_process.h"
 #include "platform/linux/loop/qt_main_queue.h"
+#include "platform/linux/loop/quit_on_signals.h"
+#include "platform/linux/loop/standard_output_writer.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/plist_property_lists.h"
@@ -17,6 +24,7 @@
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/x11/x_connection_loss.h"
 #include "platform/linux/x11/xinput_event_tap.h"
 #include "platform/linux/x11/xkb_input_sources.h"
 
@@ -37,9 +45,36 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
+QtMessageHandler qtMessageHandler = nullptr;
+
+const char* valueOrUnset(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "unset";
+}
+
+// Qt ends the process (abort, status 134) when the platform it chose cannot start, such as
+// Wayland without Qt's Wayland platform. While the application is made, that fatal message
+// becomes one line of ours and status 1; Qt's warnings before it still say what was missing.
+void endOnUnusablePlatform(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr,
+                 "Orvane Keyturn cannot start: Qt could open no display "
+                 "(QT_QPA_PLATFORM=%s, WAYLAND_DISPLAY=%s, DISPLAY=%s).\n",
+                 valueOrUnset("QT_QPA_PLATFORM"), valueOrUnset("WAYLAND_DISPLAY"),
+                 valueOrUnset("DISPLAY"));
+    std::_Exit(1);
+}
+
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     chooseOffscreenWithoutDisplay();
-    return std::make_unique<QApplication>(argc, argv);
+    qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
+    return application;
 }
 
 }  // namespace
@@ -52,6 +87,8 @@ struct LinuxBackend::Parts {
           executablePath(posix::runningExecutablePath(argv[0])),
           configHome(posix::configHomeFromEnvironment()),
           process(argv[0]),
+          standardOutput(STDOUT_FILENO, [this] { return mainQueue.hasWaitingBlocks(); }),
+          bufferedProcess(process, standardOutput),
           bundles(executablePath),
           userDefaults(configHome),
           loginItems(configHome, executablePath) {}
@@ -62,6 +99,9 @@ struct LinuxBackend::Parts {
     loop::SteadyClock clock;
     loop::QtMainQueue mainQueue;
     posix::PosixProcess process;
+    // Log lines leave once per turn of the loop, after the blocks of that turn.
+    loop::StandardOutputWriter standardOutput;
+    loop::BufferedOutputProcess bufferedProcess;
     posix::PosixFileSystem fileSystem;
     posix::PosixBundles bundles;
     posix::PlistPropertyLists propertyLists;
@@ -70,8 +110,13 @@ struct LinuxBackend::Parts {
     posix::XdgAutostartLoginItems loginItems;
     x11::XkbInputSourceService inputSources;
     x11::XInputEventTapService eventTaps;
-    evdev::EvdevGlobalMonitorService globalMonitors;
+    // The evdev monitor reads the keyboards of this session's seat while it is in front.
+    logind::LogindSession session{QDBusConnection::systemBus(),
+                                  logind::LogindSession::sessionIdFromEnvironment()};
+    evdev::EvdevGlobalMonitorService globalMonitors{&session};
     qt::QtToolkit toolkit;
+    // SIGTERM, SIGINT and SIGHUP end the event loop as Quit does.
+    loop::QuitOnSignals quitOnSignals{[this] { toolkit.application().terminate(); }};
 };
 
 LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
@@ -79,7 +124,7 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
     installBackend({
         .clock = &p.clock,
         .mainQueue = &p.mainQueue,
-        .process = &p.process,
+        .process = &p.bufferedProcess,
         .fileSystem = &p.fileSystem,
         .bundles = &p.bundles,
         .propertyLists = &p.propertyLists,
@@ -91,9 +136,16 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .globalMonitors = &p.globalMonitors,
         .toolkit = &p.toolkit,
     });
+    // A lost X server ends the program with a line of ours and status 1, whichever of our
+    // connections notices first.
+    x11::handleConnectionLoss([&p](const std::string& display) {
+        postNotice({"log.displayConnectionLost", {display}});
+        p.bufferedProcess.exit(1);
+    });
 }
 
 LinuxBackend::~LinuxBackend() {
+    x11::handleConnectionLoss({});
     installBackend({});
 }
 

@@ -3,7 +3,9 @@
 // a switch by the combination, Quit from the tray menu, one instance per display; and without
 // any display at all. Settings, login item and lock live in a scratch directory of each test.
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "app_process.h"
@@ -91,11 +94,16 @@ protected:
                 {"DISPLAY", shownOn}};
     }
 
-    ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true) {
+    ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true,
+                           const EnvironmentChanges& changes = {}) {
         const std::string home = scratch_ + "/" + user;
         std::filesystem::create_directories(home);
         chmod(home.c_str(), 0700);
-        apps_.push_back(std::make_unique<ChildProcess>(kApp, environment(home, withDisplay)));
+        EnvironmentChanges variables = environment(home, withDisplay);
+        for (const auto& [name, value] : changes) {
+            variables[name] = value;
+        }
+        apps_.push_back(std::make_unique<ChildProcess>(kApp, variables));
         return *apps_.back();
     }
 
@@ -139,15 +147,21 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         auto& app = startApp(c.user, c.withDisplay);
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
-        const auto lines = app.lineTexts();
-        ASSERT_EQ(lines.size(), 5u);
-        // This machine may or may not let the monitor read the keyboards.
-        EXPECT_TRUE(lines[2] == english("log.globalMonitorStarted") ||
-                    lines[2] == english("log.globalMonitorFailed"))
-            << lines[2];
-        const std::vector<std::string> expected{english("log.inputMonitoringHint"),
-                                                english("log.launchAtLoginEnabled"), lines[2],
-                                                english(c.tapKey), startedLine()};
+        auto lines = app.lineTexts();
+        // This machine may or may not let the monitor read the keyboards; with none yet the
+        // monitor says it waits for one.
+        const std::string waiting = english("log.globalMonitorWaitingForKeyboard", "/dev/input");
+        std::vector<std::string> monitorLines{english("log.globalMonitorFailed")};
+        if (std::find(lines.begin(), lines.end(), waiting) != lines.end()) {
+            monitorLines = {waiting, english("log.globalMonitorStarted")};
+        } else if (std::find(lines.begin(), lines.end(), english("log.globalMonitorStarted")) !=
+                   lines.end()) {
+            monitorLines = {english("log.globalMonitorStarted")};
+        }
+        std::vector<std::string> expected{english("log.inputMonitoringHint"),
+                                          english("log.launchAtLoginEnabled")};
+        expected.insert(expected.end(), monitorLines.begin(), monitorLines.end());
+        expected.insert(expected.end(), {english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
@@ -200,15 +214,79 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
 }
 
-TEST_F(AppE2eTest, ASecondStartOnTheSameDisplayEndsAtOnceWithStatusOne) {
+// The lock names the X server, not the text of DISPLAY: ":N", ":N.0" and "unix:N" are one
+// server.
+TEST_F(AppE2eTest, ASecondStartOnTheSameServerEndsAtOnceWithStatusOne) {
+    const std::string display = std::getenv("DISPLAY");
+    const std::string number = display.substr(display.find(':') + 1);
     auto& first = startAppAndWait();
-    auto& second = startApp();
+    for (const std::string& named : {display, ":" + number + ".0", "unix:" + number}) {
+        SCOPED_TRACE(named);
+        auto& second = startApp("user", true, {{"DISPLAY", named}});
 
-    EXPECT_EQ(second.waitForExit(kLimit), 1);
-    EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
-        << second.errorOutput();
-    EXPECT_TRUE(second.lineTexts().empty());
+        EXPECT_EQ(second.waitForExit(kLimit), 1);
+        EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
+            << second.errorOutput();
+        EXPECT_TRUE(second.lineTexts().empty());
+    }
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+// One line of ours and status 1, never Qt's abort: an X display that is not there, and
+// Wayland where Qt cannot open it.
+TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
+    struct Case {
+        const char* user;
+        EnvironmentChanges changes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no-server", {{"DISPLAY", ":1999"}}, "Orvane Keyturn cannot open the X display :1999."},
+        {"no-wayland",
+         {{"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", "keyturn-no-such-compositor"},
+          {"QT_QPA_PLATFORM", "wayland"}},
+         "Orvane Keyturn cannot start: Qt could open no display (QT_QPA_PLATFORM=wayland, "
+         "WAYLAND_DISPLAY=keyturn-no-such-compositor, DISPLAY=unset)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        auto& app = startApp(c.user, true, c.changes);
+
+        EXPECT_EQ(app.waitForExit(kLimit), 1) << app.errorOutput();
+        EXPECT_NE(app.errorOutput().find(std::string(c.line) + "\n"), std::string::npos)
+            << app.errorOutput();
+        EXPECT_TRUE(app.lineTexts().empty());
+    }
+}
+
+// A signal quits as Quit does: through the event loop, with status 0.
+TEST_F(AppE2eTest, TermIntAndHangUpQuitThroughTheEventLoopWithStatusZero) {
+    for (const auto& [signal, name] :
+         {std::pair{SIGTERM, "TERM"}, std::pair{SIGINT, "INT"}, std::pair{SIGHUP, "HUP"}}) {
+        SCOPED_TRACE(name);
+        auto& app = startAppAndWait();
+        ASSERT_EQ(kill(app.pid(), signal), 0);
+
+        EXPECT_EQ(app.waitForExit(kLimit), 0) << app.errorOutput();
+        EXPECT_EQ(app.lineTexts().back(), english("log.quitOnSignal", name));
+    }
+}
+
+// The X server goes away under the running program: our line, status 1.
+TEST_F(AppE2eTest, ALostXServerEndsWithItsLineAndStatusOne) {
+    ChildProcess server("Xvfb", {}, {"-displayfd", "1", "-nolisten", "tcp"});
+    const auto number = server.waitForLine("", kLimit);
+    ASSERT_TRUE(number) << server.errorOutput();
+    const std::string display = ":" + *number;
+    auto& app = startApp("lost-server", true, {{"DISPLAY", display}});
+    ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+
+    server.terminate();
+
+    EXPECT_EQ(app.waitForExit(kLimit), 1) << app.errorOutput();
+    EXPECT_EQ(app.lineTexts().back(), english("log.displayConnectionLost", display))
+        << app.errorOutput();
 }
 
 }  // namespace
