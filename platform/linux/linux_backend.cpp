@@ -1,7 +1,5 @@
 #include "platform/linux/linux_backend.h"
 
-#include <QApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt_application.h"
 #include "platform/linux/x11/x_connection_loss.h"
 #include "platform/linux/x11/xinput_event_tap.h"
 #include "platform/linux/x11/xkb_input_sources.h"
@@ -32,49 +31,12 @@ namespace keyturn::platform {
 
 namespace {
 
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// Qt aborts when it finds no display for its default platform; with none at all the
-// application still runs (settings, log, evdev monitor) on the offscreen platform.
-void chooseOffscreenWithoutDisplay() {
-    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-}
-
-QtMessageHandler qtMessageHandler = nullptr;
-
-const char* valueOrUnset(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "unset";
-}
-
-// Qt ends the process (abort, status 134) when the platform it chose cannot start, such as
-// Wayland without Qt's Wayland platform. While the application is made, that fatal message
-// becomes one line of ours and status 1; Qt's warnings before it still say what was missing.
-void endOnUnusablePlatform(QtMsgType type, const QMessageLogContext& context,
-                           const QString& message) {
-    if (type != QtFatalMsg) {
-        qtMessageHandler(type, context, message);
-        return;
-    }
-    std::fprintf(stderr,
-                 "Orvane Keyturn cannot start: Qt could open no display "
-                 "(QT_QPA_PLATFORM=%s, WAYLAND_DISPLAY=%s, DISPLAY=%s).\n",
-                 valueOrUnset("QT_QPA_PLATFORM"), valueOrUnset("WAYLAND_DISPLAY"),
-                 valueOrUnset("DISPLAY"));
+// Nothing else may run on a connection that is gone, not even a destructor: the output of the
+// turn and our line are written, then the process ends at once.
+[[noreturn]] void endOnLostDisplay(loop::StandardOutputWriter& output, const std::string& display) {
+    postNotice({"log.displayConnectionLost", {display}});
+    output.flush();
     std::_Exit(1);
-}
-
-std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
-    chooseOffscreenWithoutDisplay();
-    qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
-    auto application = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(qtMessageHandler);
-    return application;
 }
 
 }  // namespace
@@ -136,15 +98,18 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .globalMonitors = &p.globalMonitors,
         .toolkit = &p.toolkit,
     });
-    // A lost X server ends the program with a line of ours and status 1, whichever of our
-    // connections notices first.
-    x11::handleConnectionLoss([&p](const std::string& display) {
-        postNotice({"log.displayConnectionLost", {display}});
-        p.bufferedProcess.exit(1);
+    // A lost X server ends the program with a line of ours and status 1, whichever connection
+    // notices first: one of ours (Xlib) or Qt's.
+    x11::handleConnectionLoss(
+        [&p](const std::string& display) { endOnLostDisplay(p.standardOutput, display); });
+    handleQtConnectionLoss([&p] {
+        const char* display = std::getenv("DISPLAY");
+        endOnLostDisplay(p.standardOutput, display != nullptr ? display : "");
     });
 }
 
 LinuxBackend::~LinuxBackend() {
+    handleQtConnectionLoss({});
     x11::handleConnectionLoss({});
     installBackend({});
 }

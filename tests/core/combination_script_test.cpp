@@ -92,6 +92,9 @@ constexpr Settings releaseOff{false, ShiftOption::any, Key2Option::controlAny, f
 // Device bits the tap's word carries beside the family bits (left Shift, left Control).
 constexpr std::uint64_t kLeftShiftDevice = 0x2;
 constexpr std::uint64_t kLeftControlDevice = 0x1;
+// The tap's words with left Shift, and with left Shift and left Control, held.
+constexpr std::uint64_t kTapShift = SH | kLeftShiftDevice;
+constexpr std::uint64_t kTapShiftControl = SH | CT | kLeftShiftDevice | kLeftControlDevice;
 
 const Script kScripts[] = {
     // Release mode.
@@ -237,21 +240,11 @@ const Script kScripts[] = {
     // tap's words carry side bits and Caps Lock, the monitor's only the families.
     {"both sources, release: the monitor's reports trail the tap's of a later key",
      release,
-     {{flagsChanged, kLeftShift, SH | kLeftShiftDevice, tap, 0, {state}},
-      {flagsChanged,
-       kLeftControl,
-       SH | CT | kLeftShiftDevice | kLeftControlDevice,
-       tap,
-       3,
-       {state, entered}},
+     {{flagsChanged, kLeftShift, kTapShift, tap, 0, {state}},
+      {flagsChanged, kLeftControl, kTapShiftControl, tap, 3, {state, entered}},
       {flagsChanged, kLeftShift, SH, monitor, 19, {}},
       {flagsChanged, kLeftControl, SH | CT, monitor, 22, {}},
-      {flagsChanged,
-       kLeftControl,
-       SH | kLeftShiftDevice,
-       tap,
-       100,
-       {state, fired, accepted, switched}},
+      {flagsChanged, kLeftControl, kTapShift, tap, 100, {state, fired, accepted, switched}},
       {flagsChanged, kLeftShift, 0, tap, 105, {state}},
       {flagsChanged, kLeftControl, SH, monitor, 106, {}},
       {flagsChanged, kLeftShift, 0, monitor, 107, {}}}},
@@ -259,32 +252,22 @@ const Script kScripts[] = {
      press,
      {{flagsChanged, kLeftShift, SH, monitor, 0, {state}},
       {flagsChanged, kLeftControl, SH | CT, monitor, 2, {state, detected, accepted, switched}},
-      {flagsChanged, kLeftShift, SH | CAPS | kLeftShiftDevice, tap, 4, {}},
-      {flagsChanged,
-       kLeftControl,
-       SH | CT | CAPS | kLeftShiftDevice | kLeftControlDevice,
-       tap,
-       6,
-       {}},
+      {flagsChanged, kLeftShift, kTapShift | CAPS, tap, 4, {}},
+      {flagsChanged, kLeftControl, kTapShiftControl | CAPS, tap, 6, {}},
       {flagsChanged, kLeftControl, SH, monitor, 300, {state, ended}},
-      {flagsChanged, kLeftControl, SH | CAPS | kLeftShiftDevice, tap, 301, {}}}},
+      {flagsChanged, kLeftControl, kTapShift | CAPS, tap, 301, {}}}},
     {"both sources: a report repeats one change only, a new press within 20 ms is handled",
      press,
      {{flagsChanged, kLeftShift, SH, monitor, 0, {state}},
-      {flagsChanged, kLeftShift, SH | kLeftShiftDevice, tap, 1, {}},
+      {flagsChanged, kLeftShift, kTapShift, tap, 1, {}},
       {flagsChanged, kLeftShift, 0, monitor, 5, {state}},
       {flagsChanged, kLeftShift, 0, tap, 6, {}},
       {flagsChanged, kLeftShift, SH, monitor, 10, {state}},
-      {flagsChanged, kLeftShift, SH | kLeftShiftDevice, tap, 11, {}}}},
+      {flagsChanged, kLeftShift, kTapShift, tap, 11, {}}}},
     {"both sources: a late copy 20 ms after its original is a change of its own",
      release,
-     {{flagsChanged, kLeftShift, SH | kLeftShiftDevice, tap, 0, {state}},
-      {flagsChanged,
-       kLeftControl,
-       SH | CT | kLeftShiftDevice | kLeftControlDevice,
-       tap,
-       5,
-       {state, entered}},
+     {{flagsChanged, kLeftShift, kTapShift, tap, 0, {state}},
+      {flagsChanged, kLeftControl, kTapShiftControl, tap, 5, {state, entered}},
       {flagsChanged, kLeftShift, SH, monitor, 20, {state, fired, accepted, switched}}}},
 
     // Side-specific options.

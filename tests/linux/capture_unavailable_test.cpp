@@ -61,8 +61,8 @@ TEST(CaptureUnavailableTest, WithoutAKeyboardTheMonitorWaitsForOneIfItCanLearnOf
         RecordingSink sink;
         installNoticeSink(&sink);
         evdev::EvdevGlobalMonitorService monitors(nullptr, directory);
-        const bool installed = monitors.addGlobalMonitor(0x1C00, [](const MonitorEvent&) {}) !=
-                               nullptr;
+        const bool installed =
+            monitors.addGlobalMonitor(0x1C00, [](const MonitorEvent&) {}) != nullptr;
         installNoticeSink(nullptr);
         if (installed) {
             ASSERT_EQ(sink.notices.size(), 1U);

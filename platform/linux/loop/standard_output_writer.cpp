@@ -28,6 +28,9 @@ StandardOutputWriter::StandardOutputWriter(int descriptor, std::function<bool()>
                                            std::size_t capacity)
     : turnContinues_(std::move(turnContinues)), capacity_(capacity) {
     openDescriptor(descriptor);
+    if (descriptor_ < 0) {
+        return;
+    }
     writable_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Write);
     writable_->setEnabled(false);
     QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(),
@@ -40,7 +43,7 @@ StandardOutputWriter::StandardOutputWriter(int descriptor, std::function<bool()>
 
 StandardOutputWriter::~StandardOutputWriter() {
     writable_.reset();
-    if (!buffer_.empty()) {
+    if (!buffer_.empty() && descriptor_ >= 0) {
         writeOnce();
     }
     if (ownsDescriptor_) {
@@ -54,7 +57,12 @@ StandardOutputWriter::~StandardOutputWriter() {
 void StandardOutputWriter::openDescriptor(int descriptor) {
     descriptor_ = descriptor;
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0) {
+        // Closed: there is nothing to write to.
+        descriptor_ = -1;
+        return;
+    }
+    if (S_ISREG(status.st_mode)) {
         mode_ = Mode::whole;
         return;
     }
@@ -70,6 +78,9 @@ void StandardOutputWriter::openDescriptor(int descriptor) {
 }
 
 void StandardOutputWriter::writeLine(std::string_view line) {
+    if (descriptor_ < 0) {
+        return;
+    }
     if (buffer_.size() + line.size() > capacity_) {
         ++droppedLines_;
         return;
@@ -84,6 +95,9 @@ void StandardOutputWriter::endOfTurn() {
 }
 
 void StandardOutputWriter::flush() {
+    if (descriptor_ < 0) {
+        return;
+    }
     if (buffer_.empty()) {
         writable_->setEnabled(false);
         return;
