@@ -7,14 +7,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -212,6 +215,59 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
 
     ASSERT_TRUE(keyboard.waitForGroupChange(kLimit));
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
+}
+
+// Standard output is a pipe nobody empties (a stalled reader, a terminal paused with Ctrl-S):
+// the program goes on switching, and once the reader comes back the lines follow in order
+// with the count of those that did not fit.
+TEST_F(AppE2eTest, KeepsSwitchingWhileNobodyReadsItsOutput) {
+    TestXClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.lockGroup(0);
+    keyboard.watchGroupChanges();
+    const std::string home = scratch_ + "/stalled-output";
+    std::filesystem::create_directories(home);
+    chmod(home.c_str(), 0700);
+    const std::string output = scratch_ + "/output";
+    ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+    apps_.push_back(std::make_unique<ChildProcess>(
+        "sh", environment(home, true),
+        std::vector<std::string>{"-c", "exec \"$0\" >\"$1\"", kApp, output}));
+    const int reader = open(output.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::string text;
+    const auto readFor = [&](const std::string& wanted) {
+        char buffer[65536];
+        for (const auto deadline = std::chrono::steady_clock::now() + kLimit;
+             text.find(wanted) == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{reader, POLLIN, 0};
+            if (poll(&ready, 1, 50) == 1) {
+                const ssize_t count = read(reader, buffer, sizeof(buffer));
+                text.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            }
+        }
+        return text.find(wanted) != std::string::npos;
+    };
+    ASSERT_TRUE(readFor(startedLine()));
+
+    // About 300 bytes of state line for each change: several times what the pipe and the
+    // program's buffer hold together.
+    for (int i = 0; i < 2000; ++i) {
+        keyboard.sendKey(kShiftR, i % 2 == 0);
+    }
+    keyboard.key(kShiftR, true);
+    keyboard.key(kControlL, true);
+    keyboard.key(kControlL, false);
+    keyboard.key(kShiftR, false);
+    ASSERT_TRUE(keyboard.waitForGroupChange(kLimit)) << "the program waits for its reader";
+    EXPECT_EQ(keyboard.lockedGroup(), 1u);
+
+    ASSERT_TRUE(readFor("log lines were not written to standard output"));
+    const auto note = text.rfind('\n', text.find("log lines were not written"));
+    EXPECT_EQ(text.rfind(english("log.state", ""), note), text.rfind('\n', note - 1) + 1)
+        << "whole lines up to the note";
+    close(reader);
 }
 
 // The lock names the X server, not the text of DISPLAY: ":N", ":N.0" and "unix:N" are one

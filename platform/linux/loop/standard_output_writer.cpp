@@ -81,7 +81,9 @@ void StandardOutputWriter::writeLine(std::string_view line) {
     if (descriptor_ < 0) {
         return;
     }
-    if (buffer_.size() + line.size() > capacity_) {
+    // Once a line is dropped, so is every line after it until the buffer is written out: the
+    // note of the count then stands exactly where the gap is.
+    if (droppedLines_ > 0 || buffer_.size() + line.size() > capacity_) {
         ++droppedLines_;
         return;
     }

@@ -14,9 +14,10 @@ namespace keyturn::platform::loop {
 // wait for a reader: a terminal paused with Ctrl-S or a pipe nobody empties stops the output,
 // never the program. Text is gathered in a bounded buffer and written when the loop's turn ends
 // (before it sleeps, once no main-queue block waits), all of a turn in one write, as far as the
-// descriptor takes it; the rest goes when the descriptor becomes writable again. Lines that do
-// not fit the buffer are counted, and once the buffer is written out the count is posted as a
-// notice ("log.standardOutputLinesDropped"), which comes back as a line in order.
+// descriptor takes it; the rest goes when the descriptor becomes writable again. A line that
+// does not fit the buffer, and every line after it until the buffer is written out, is counted,
+// and the count is then posted as a notice ("log.standardOutputLinesDropped"), which comes back
+// as a line where the gap is.
 class StandardOutputWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = 256 * 1024;
