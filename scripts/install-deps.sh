@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-xkb-utils x11-utils trayer
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   dbus-daemon systemd
 )
 

@@ -1,3 +1,4 @@
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "engine/combination_detector.h"
 #include "engine/engine_state.h"
 #include "platform/api/keyboard_events.h"
+#include "platform/linux/qt/qt_text.h"
 #include "support/log.h"
 #include "ui_test_fixture.h"
 
@@ -25,9 +27,12 @@ protected:
         ASSERT_TRUE(controller->diagnosticsWindow);
     }
 
-    std::string logText() { return controller->diagnosticTextView->string(); }
+    std::string logText() { return textView().string(); }
+    platform::qt::QtTextView& textView() {
+        return dynamic_cast<platform::qt::QtTextView&>(*controller->diagnosticTextView);
+    }
 
-    std::string text(LabelProperty label) { return (controller->*label)->stringValue(); }
+    std::string text(LabelProperty label) { return textOf(*(controller->*label)); }
 
     // One flags-changed event, as the event tap would deliver it, 50 ms after the last.
     void flagsChanged(std::uint64_t flags, std::int64_t keyCode) {
@@ -57,7 +62,7 @@ TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
 
         EXPECT_EQ(logText(), c.shown);
         EXPECT_EQ(diagnosticLog, c.stored);
-        EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+        EXPECT_TRUE(textView().isEndVisible());
     }
     resetDiagnosticLog();
 }
@@ -96,7 +101,7 @@ TEST_F(DiagnosticsWindowTest, LinesLoggedLaterArriveThroughTheMainQueueAlsoWhile
 
     EXPECT_EQ(logText(), std::string(kStartLine) + "\nwhile hidden");
     controller->openDiagnostics();
-    EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+    EXPECT_TRUE(textView().isEndVisible());
 }
 
 struct KeyCase {
@@ -203,10 +208,10 @@ TEST_F(DiagnosticsWindowTest, ShowsTheLatchOnlyFromTheNextStateChange) {
 
 TEST_F(DiagnosticsWindowTest, TheTestButtonLineIsInTheWindowOnlyAndTheSwitchIsRequested) {
     openDiagnostics();
-    auto button = toolkit.buttonTitled("Test");
+    auto* button = buttonTitled(*controller->diagnosticsWindow, "Test");
     ASSERT_TRUE(button);
 
-    button->performClick();
+    QTest::mouseClick(button, Qt::LeftButton);
 
     EXPECT_EQ(logText(), std::string(kStartLine) + "\nManual test");
     EXPECT_EQ(std::count(diagnosticLog.begin(), diagnosticLog.end(), "Manual test"), 0);
@@ -217,10 +222,13 @@ TEST_F(DiagnosticsWindowTest, TheTestButtonLineIsInTheWindowOnlyAndTheSwitchIsRe
 
 TEST_F(DiagnosticsWindowTest, FloatsOnEveryDesktopAndItsLogAreaTakesTheRemainingHeight) {
     openDiagnostics();
-    auto& window = *controller->diagnosticsWindow;
-    EXPECT_EQ(window.styleMask(),
-              ui::kWindowStyleTitled | ui::kWindowStyleClosable | ui::kWindowStyleResizable);
-    EXPECT_EQ(window.level(), ui::kWindowLevelFloating);
+    auto& window = dynamic_cast<platform::qt::QtWindow&>(*controller->diagnosticsWindow);
+    const Qt::WindowFlags flags = window.widget()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint) << "resizable";
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint) << "floating";
     EXPECT_EQ(window.collectionBehavior(), 0x101u);
     EXPECT_FALSE(window.hidesOnDeactivate());
     EXPECT_TRUE(window.isMovableByWindowBackground());
@@ -228,19 +236,19 @@ TEST_F(DiagnosticsWindowTest, FloatsOnEveryDesktopAndItsLogAreaTakesTheRemaining
     const auto content = window.contentRect();
     EXPECT_NEAR(content.width, 500, 1);
     EXPECT_NEAR(content.height, 430, 1);
-    const auto combo = controller->comboStatusLabel->frame();
-    const auto rightOption = controller->rightOptionStatusLabel->frame();
+    const auto combo = frameOf(*controller->comboStatusLabel);
+    const auto rightOption = frameOf(*controller->rightOptionStatusLabel);
     EXPECT_NEAR(combo.y, rightOption.y + rightOption.height + 12, 1);
 
-    auto& logArea = *toolkit.scrollViews.back();
-    const auto before = logArea.frame();
-    EXPECT_NEAR(before.y + before.height, content.height - 16, 1);
-    controller->diagnosticsWindow->setContentSize({600, 530});
-    controller->diagnosticsWindow->contentView()->layoutSubtreeIfNeeded();
-    const auto after = logArea.frame();
-    EXPECT_NEAR(after.width, before.width + 100, 1);
-    EXPECT_NEAR(after.height, before.height + 100, 1);
-    EXPECT_NEAR(controller->comboStatusLabel->frame().y, combo.y, 1);
+    auto& logArea = *widgetOf(window)->findChild<QPlainTextEdit*>()->parentWidget();
+    const auto before = logArea.geometry();
+    EXPECT_NEAR(before.bottom() + 1, content.height - 16, 1);
+    window.setContentSize({600, 530});
+    window.contentView()->layoutSubtreeIfNeeded();
+    const auto after = logArea.geometry();
+    EXPECT_NEAR(after.width(), before.width() + 100, 1);
+    EXPECT_NEAR(after.height(), before.height() + 100, 1);
+    EXPECT_NEAR(frameOf(*controller->comboStatusLabel).y, combo.y, 1);
 }
 
 }  // namespace
