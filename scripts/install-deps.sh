@@ -18,6 +18,8 @@ packages=(
   # The input-method frameworks the input-source tests run for real, on a private bus: fcitx5
   # with an engine that is not a plain layout (Hangul), IBus with its keyboard engines.
   fcitx5 fcitx5-hangul ibus
+  # logind, which the keyboard-reading tests run for real on a private system bus.
+  systemd
 )
 
 missing=()

@@ -96,6 +96,14 @@ void QtTextView::insertAppendedLines() {
     appended_.clear();
 }
 
+// Selects whole lines from the start, line feeds included, and puts the line with its own
+// line feed in their place.
+void QtTextView::replaceFirstLines(std::size_t count, const std::string& line) {
+    QTextCursor start(qwidget()->document());
+    start.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(count));
+    start.insertText(toQString(line) + QChar('\n'));
+}
+
 void QtTextView::scrollToEnd() {
     insertAppendedLines();
     QScrollBar* bar = qwidget()->verticalScrollBar();
