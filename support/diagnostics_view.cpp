@@ -15,6 +15,7 @@ namespace {
 // What waits for the window: the lines in order, and whether its labels are out of date.
 std::vector<std::string> pendingLines;
 bool labelsPending = false;
+bool latchShown = false;
 // Alive while a delivery waits in the queue. A queue that goes away without running its
 // blocks (a test's) lets it expire, and with it what was waiting.
 std::weak_ptr<void> queuedDelivery;
@@ -32,7 +33,7 @@ void deliver() {
         diagnosticsView->appendDiagnosticLine(line);
     }
     if (labels) {
-        diagnosticsView->updateDiagnosticsLabels();
+        diagnosticsView->updateDiagnosticsLabels(latchShown);
     }
 }
 
@@ -66,9 +67,10 @@ void forwardDiagnosticLine(const std::string& line) {
     queueDelivery();
 }
 
-void refreshDiagnosticsLabelsLater() {
+void refreshDiagnosticsLabelsLater(bool latched) {
     forgetUndeliverable();
     labelsPending = true;
+    latchShown = latched;
     queueDelivery();
 }
 

@@ -16,7 +16,7 @@ namespace {
 class RecordingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
-    void updateDiagnosticsLabels() override { ++labelRefreshes; }
+    void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> lines;
     int labelRefreshes = 0;
 };
@@ -91,9 +91,9 @@ TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
 TEST_F(LogSinkTest, TheWindowIsUpdatedOnceAfterWhatTheSameEventQueued) {
     diagnosticsView = &view;
     logDebug("state");
-    refreshDiagnosticsLabelsLater();
+    refreshDiagnosticsLabelsLater(false);
     logDebug("combination");
-    refreshDiagnosticsLabelsLater();
+    refreshDiagnosticsLabelsLater(false);
     platform.mainQueue.async([this] { view.lines.push_back("(switch)"); });
     platform.mainQueue.drain();
     EXPECT_EQ(view.lines, (std::vector<std::string>{"(switch)", "state", "combination"}));

@@ -92,14 +92,8 @@ protected:
     }
 
     bool startTrayHost() {
-        trayHost_ = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        while (!screen_.hasTrayHost()) {
-            if (trayHost_->waitForExit(20ms) || std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-        }
-        return true;
+        trayHost_ = testing::startTrayHost(kLimit);
+        return trayHost_ != nullptr;
     }
 
     std::string scratch_;

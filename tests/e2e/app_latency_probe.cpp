@@ -178,32 +178,6 @@ private:
 
 // ---- The application ----
 
-// User plus system CPU time of a process, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 13; ++i) {
-        fields >> field;
-    }
-    long userTicks = 0;
-    long systemTicks = 0;
-    fields >> userTicks >> systemTicks;
-    return userTicks + systemTicks;
-}
-
-bool startTrayHost(std::unique_ptr<ChildProcess>& trayHost, TestScreen& screen) {
-    trayHost = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (!screen.hasTrayHost()) {
-        if (trayHost->waitForExit(20ms) || std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::optional<ShownWindow> waitForAppWindow(TestScreen& screen, int width) {
     return screen.waitForWindow(
         [&](const ShownWindow& w) {
@@ -283,7 +257,7 @@ int runProbe(bool withDiagnostics) {
     }
     const std::string home = pattern;
     std::unique_ptr<ChildProcess> trayHost;
-    if (withDiagnostics && !startTrayHost(trayHost, screen)) {
+    if (withDiagnostics && !(trayHost = startTrayHost(kLimit))) {
         std::cerr << "app_latency_probe: trayer did not start\n";
         return 1;
     }
@@ -304,10 +278,10 @@ int runProbe(bool withDiagnostics) {
         Samples ofApp;
         Samples ofServer;
         Samples ofMinimal;
-        long appTicks = 0;
+        long appMilliseconds = 0;
         for (int round = 0; round < kRounds; ++round) {
             app.readAvailable();
-            const long before = cpuTicks(app.pid());
+            const long before = cpuMilliseconds(app.pid());
             // Its output is read after each switch, so that the pipe never fills.
             measureBlock(
                 appDisplay, kGap,
@@ -317,7 +291,7 @@ int runProbe(bool withDiagnostics) {
                     return done;
                 },
                 ofApp, kHumanTiming);
-            appTicks += cpuTicks(app.pid()) - before;
+            appMilliseconds += cpuMilliseconds(app.pid()) - before;
             app.readAvailable();
 
             second.setKeymap("grp:ctrl_shift_toggle");
@@ -347,8 +321,7 @@ int runProbe(bool withDiagnostics) {
         printRatios(ofApp, ofServer, ofMinimal);
         const auto chords = static_cast<double>(kRounds * (kHumanTiming.samples + 1));
         std::printf("application CPU time per chord (press and release): %.2f ms\n",
-                    1000.0 * static_cast<double>(appTicks) /
-                        static_cast<double>(sysconf(_SC_CLK_TCK)) / chords);
+                    static_cast<double>(appMilliseconds) / chords);
         status = app.waitForExit(0ms).has_value() ? 1 : 0;
     }
     trayHost.reset();
@@ -364,6 +337,8 @@ int main(int argc, char** argv) {
     if (role != nullptr && std::string(role) == "minimal-client") {
         return keyturn::testing::runMinimalClient();
     }
+    // A window that closes while the screen is searched (the menu) is no reason to stop.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const bool withDiagnostics = argc > 1 && std::string(argv[1]) == "--diagnostics";
     return keyturn::testing::runProbe(withDiagnostics);
 }

@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "test_screen.h"
 
 extern char** environ;
 
@@ -47,6 +52,35 @@ EnvironmentChanges appUserEnvironment(const std::string& home,
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
             {"KEYTURN_INPUT_SOURCES", std::nullopt},
             {"DISPLAY", display}};
+}
+
+long cpuMilliseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    // State (3) to cminflt (12) come before utime (14) and stime (15).
+    for (int i = 3; i <= 13; ++i) {
+        fields >> field;
+    }
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+std::unique_ptr<ChildProcess> startTrayHost(std::chrono::milliseconds limit) {
+    auto trayHost = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
+    TestScreen screen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!screen.hasTrayHost()) {
+        if (trayHost->waitForExit(std::chrono::milliseconds(20)) ||
+            std::chrono::steady_clock::now() > deadline) {
+            return nullptr;
+        }
+    }
+    return trayHost;
 }
 
 ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& environment,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 // display at all).
 EnvironmentChanges appUserEnvironment(const std::string& home,
                                       const std::optional<std::string>& display);
+
+// User plus system CPU time of a process so far, in milliseconds.
+long cpuMilliseconds(pid_t pid);
+
+// Starts trayer as the tray host of the display and waits until it has claimed the tray, at
+// most for limit; none when it did not.
+std::unique_ptr<class ChildProcess> startTrayHost(std::chrono::milliseconds limit);
 
 class ChildProcess {
 public:
