@@ -48,7 +48,7 @@ public:
     // Diagnostics window.
     void createDiagnosticsWindow();
     void appendDiagnosticLine(const std::string& line) override;
-    void updateDiagnosticsLabels() override;
+    void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 
     // The 24 references, in this order; all absent until filled.

@@ -1,10 +1,13 @@
-// Interface texts and log lines from the real English table, cached and uncached side by
-// side, with the file check every lookup makes as the floor.
+// Interface texts and log lines from the real English table: kept and found again through
+// the file's identity, kept on the strength of the change notices (as the application runs),
+// and read afresh, with one identity check as a yardstick.
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/loop/watched_file_system.h"
 #include "platform/linux/posix/posix_file_system.h"
 #include "support/app_language.h"
 #include "support/log.h"
@@ -15,6 +18,7 @@ namespace {
 
 // The fake platform on the real file system, with the source tree's Resources as the main
 // bundle's resources directory, so lookups read Resources/en.lproj/Localizable.strings.
+template <class Files>
 class RealTables {
 public:
     RealTables() {
@@ -27,9 +31,17 @@ public:
     }
     ~RealTables() { resetStringsTablesForTesting(); }
 
-    platform::posix::PosixFileSystem files;
+    Files files;
     platform::fake::FakePlatform platform;
 };
+
+// The change notices are read on Qt's event loop.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "strings_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
 
 std::string trOneKey() {
     return tr("menu.quit");
@@ -42,7 +54,7 @@ std::string logTrTwoArguments() {
 // Cached: the kept table is reused. Uncached: it is forgotten before every call, so the
 // table is located, read and parsed each time.
 void lookUp(benchmark::State& state, std::string (*text)(), bool cached) {
-    RealTables tables;
+    RealTables<platform::posix::PosixFileSystem> tables;
     for (auto _ : state) {
         if (!cached) {
             resetStringsTablesForTesting();
@@ -51,8 +63,17 @@ void lookUp(benchmark::State& state, std::string (*text)(), bool cached) {
     }
 }
 
-// The floor of a cached lookup: the one identity check that tells whether the kept table
-// still stands for the file.
+// Kept while no change notice came: no file-system call at all.
+void lookUpWatched(benchmark::State& state, std::string (*text)()) {
+    ensureApplication();
+    RealTables<platform::loop::WatchedFileSystem> tables;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text());
+    }
+}
+
+// One identity check, what every lookup paid to know whether the kept table still stood
+// for the file.
 void identityCheck(benchmark::State& state) {
     platform::posix::PosixFileSystem files;
     const std::string path = KEYTURN_SOURCE_DIR "/Resources/en.lproj/Localizable.strings";
@@ -64,8 +85,10 @@ void identityCheck(benchmark::State& state) {
 BENCHMARK(identityCheck);
 BENCHMARK_CAPTURE(lookUp, tr_cached, trOneKey, true);
 BENCHMARK_CAPTURE(lookUp, tr_uncached, trOneKey, false);
+BENCHMARK_CAPTURE(lookUpWatched, tr_watched, trOneKey);
 BENCHMARK_CAPTURE(lookUp, logTr_cached, logTrTwoArguments, true);
 BENCHMARK_CAPTURE(lookUp, logTr_uncached, logTrTwoArguments, false);
+BENCHMARK_CAPTURE(lookUpWatched, logTr_watched, logTrTwoArguments);
 
 }  // namespace
 }  // namespace keyturn

@@ -60,8 +60,12 @@ void BM_TextViewAppendLine(benchmark::State& state) {
     LogWindow log(toolkit, initial);
     const std::string line = "Combination detected (either order): Any Shift + Any Control";
     int sinceReset = 0;
+    // One line shown: appended, put in at the frame (scrollToEnd does what the frame's timer
+    // does) and painted.
     for (auto _ : state) {
         log.textView->appendLine(line);
+        log.textView->scrollToEnd();
+        QApplication::processEvents();
         if (++sinceReset == kLinesBetweenResets) {
             state.PauseTiming();
             log.textView->setString(initial);

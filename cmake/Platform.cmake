@@ -14,7 +14,7 @@ target_link_libraries(keyturn_linux_posix PUBLIC keyturn_platform_api PRIVATE Pk
 # The event loop: monotonic clock, main queue and descriptor watching on Qt's loop.
 keyturn_sources(loop_sources platform/linux/loop/*.cpp)
 add_library(keyturn_linux_loop STATIC ${loop_sources})
-target_link_libraries(keyturn_linux_loop PUBLIC keyturn_platform_api Qt6::Core)
+target_link_libraries(keyturn_linux_loop PUBLIC keyturn_platform_api keyturn_linux_posix Qt6::Core)
 
 # What the tap and the monitor share: the key-code translation and the key state that turns
 # raw key changes into the platform's events. No library beyond the standard one.

@@ -51,9 +51,8 @@ void logStateIfChanged() {
         return;
     }
     logDebug(logTr("log.state", {text}));
-    if (diagnosticsView != nullptr) {
-        diagnosticsView->updateDiagnosticsLabels();
-    }
+    // The window shows the latch as this line does, before the decision of this event.
+    refreshDiagnosticsLabelsLater(comboActive);
     lastDiagnosticState = std::move(text);
 }
 

@@ -20,6 +20,8 @@ packages=(
   fcitx5 fcitx5-hangul ibus
   # logind, which the keyboard-reading tests run for real on a private system bus.
   systemd
+  # The system calls per chord that bench/chord_costs.sh counts.
+  strace
 )
 
 missing=()

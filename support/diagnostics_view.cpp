@@ -1,7 +1,77 @@
 #include "support/diagnostics_view.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/api/backend.h"
+
 namespace keyturn {
 
 DiagnosticsView* diagnosticsView = nullptr;
+
+namespace {
+
+// What waits for the window: the lines in order, and whether its labels are out of date.
+std::vector<std::string> pendingLines;
+bool labelsPending = false;
+bool latchShown = false;
+// Alive while a delivery waits in the queue. A queue that goes away without running its
+// blocks (a test's) lets it expire, and with it what was waiting.
+std::weak_ptr<void> queuedDelivery;
+
+// The window is looked up when the block runs: a line logged before the controller exists
+// still reaches it.
+void deliver() {
+    queuedDelivery.reset();
+    std::vector<std::string> lines = std::exchange(pendingLines, {});
+    const bool labels = std::exchange(labelsPending, false);
+    if (diagnosticsView == nullptr) {
+        return;
+    }
+    for (const std::string& line : lines) {
+        diagnosticsView->appendDiagnosticLine(line);
+    }
+    if (labels) {
+        diagnosticsView->updateDiagnosticsLabels(latchShown);
+    }
+}
+
+// Always through the main queue, also on the main thread, so the window is never updated
+// inside the caller. Two hops: the first block runs before whatever the same event queued
+// after it (a switch), the second after all of that, so the window never delays a switch.
+// Everything that comes in the meantime goes with the same delivery.
+void queueDelivery() {
+    if (!queuedDelivery.expired()) {
+        return;
+    }
+    auto token = std::make_shared<bool>();
+    queuedDelivery = token;
+    platform::backend().mainQueue->async(
+        [token] { platform::backend().mainQueue->async([token] { deliver(); }); });
+}
+
+// Nothing waits in a queue: anything still pending was never going to be delivered.
+void forgetUndeliverable() {
+    if (queuedDelivery.expired()) {
+        pendingLines.clear();
+        labelsPending = false;
+    }
+}
+
+}  // namespace
+
+void forwardDiagnosticLine(const std::string& line) {
+    forgetUndeliverable();
+    pendingLines.push_back(line);
+    queueDelivery();
+}
+
+void refreshDiagnosticsLabelsLater(bool latched) {
+    forgetUndeliverable();
+    labelsPending = true;
+    latchShown = latched;
+    queueDelivery();
+}
 
 }  // namespace keyturn

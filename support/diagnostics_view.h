@@ -11,11 +11,18 @@ public:
     virtual ~DiagnosticsView() = default;
     // Appends the line to the window's log when the window exists; otherwise does nothing.
     virtual void appendDiagnosticLine(const std::string& line) = 0;
-    // Refreshes the window's labels from the engine state when they exist.
-    virtual void updateDiagnosticsLabels() = 0;
+    // Refreshes the window's labels from the engine state when they exist, the combination's
+    // label showing the latch as given.
+    virtual void updateDiagnosticsLabels(bool latched) = 0;
 };
 
 // The application controller once it exists, else none.
 extern DiagnosticsView* diagnosticsView;
+
+// Hands the line to the window later, in order with the other lines.
+void forwardDiagnosticLine(const std::string& line);
+// Refreshes the window's labels later, once for any number of calls before that, with the
+// latch as given by the last call (as it was when its state line was written).
+void refreshDiagnosticsLabelsLater(bool latched);
 
 }  // namespace keyturn

@@ -13,17 +13,6 @@ bool debugLogging = true;
 
 namespace {
 
-// Always through the main queue, also on the main thread, so lines reach the window in order
-// and never inside the caller. The window is looked up when the block runs: a line logged
-// before the controller exists still reaches it.
-void forwardToDiagnostics(const std::string& line) {
-    platform::backend().mainQueue->async([line] {
-        if (diagnosticsView != nullptr) {
-            diagnosticsView->appendDiagnosticLine(line);
-        }
-    });
-}
-
 void keepInDiagnosticLog(const std::string& line) {
     if (diagnosticLog.size() >= kDiagnosticLogBudget) {
         const auto trim = static_cast<std::ptrdiff_t>(kDiagnosticLogTrim);
@@ -54,12 +43,12 @@ void logDebug(const std::string& line) {
         // One write per line, so another writer cannot split it.
         platform::backend().process->writeStandardOutput(line + "\n");
     }
-    forwardToDiagnostics(line);
+    forwardDiagnosticLine(line);
 }
 
 void logPrivate(const std::string& line) {
     keepInDiagnosticLog(line);
-    forwardToDiagnostics(line);
+    forwardDiagnosticLine(line);
 }
 
 }  // namespace keyturn

@@ -1,9 +1,12 @@
 #include "support/strings_table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/api/backend.h"
 #include "support/strings_file_parser.h"
@@ -33,6 +36,15 @@ struct KeptTable {
     std::optional<Table> table;
 };
 std::map<std::string, KeptTable> keptTables;
+
+// Where a language's table stands, kept while the file system's change count stays what it
+// was when the table was located: then no lookup looks at the disk.
+struct LocatedForLanguage {
+    std::uint64_t changeCount = 0;
+    const std::optional<Table>* table = nullptr;
+};
+std::map<std::string, LocatedForLanguage, std::less<>> locatedTables;
+const std::optional<Table> kNoTable;
 
 // dir/relative, with one separator between them.
 std::string joinPath(const std::string& directory, const std::string& relative) {
@@ -154,6 +166,71 @@ const std::optional<Table>& keptTable(const std::string& path,
     return kept->second.table;
 }
 
+// Asks for change notices of the directory a file lies in, or of its nearest ancestor that
+// can be watched when that directory is missing (its creation is a change there); whether
+// one could be watched.
+bool watchNearestDirectory(const std::filesystem::path& file) {
+    platform::FileSystem& files = *backend().fileSystem;
+    for (std::filesystem::path directory = file.parent_path(); !directory.empty();
+         directory = directory.parent_path()) {
+        if (files.watchDirectory(directory.string())) {
+            return true;
+        }
+        if (directory == directory.parent_path()) {
+            break;
+        }
+    }
+    return false;
+}
+
+// Watches every place the language's table could appear, be replaced or go away: the three
+// candidates' directories. False when one cannot be watched.
+bool watchCandidates(const std::string& languageCode) {
+    std::vector<std::string> candidates;
+    if (platform::Bundle* bundle = resourceBundle()) {
+        if (std::optional<std::string> resources = bundle->resourcePath()) {
+            candidates.push_back(joinPath(*resources, tableRelativePath(languageCode)));
+        }
+    }
+    if (std::optional<std::string> main = mainResourcesCandidate(languageCode)) {
+        candidates.push_back(*main);
+    }
+    candidates.push_back(baseDirectoryCandidate(languageCode));
+    return std::all_of(candidates.begin(), candidates.end(),
+                       [](const std::string& path) { return watchNearestDirectory(path); });
+}
+
+// The language's table as it stands on disk: kept from the last lookup while no change has
+// been seen since, else located and read again (and kept when the places are watched).
+const std::optional<Table>& currentTable(const std::string& languageCode) {
+    platform::FileSystem& files = *backend().fileSystem;
+    if (std::optional<std::uint64_t> count = files.changeCount()) {
+        auto kept = locatedTables.find(languageCode);
+        if (kept != locatedTables.end() && kept->second.changeCount == *count) {
+            return *kept->second.table;
+        }
+    }
+    locatedTables.erase(languageCode);
+    // Watched before the count is taken and the table located: a change after that point
+    // is counted and makes the next lookup look again.
+    const bool watched = files.changeCount() && watchCandidates(languageCode);
+    const std::optional<std::uint64_t> count = files.changeCount();
+    std::optional<LocatedTable> located = locateTable(languageCode);
+    if (located && !located->identity) {
+        // Nothing to recognise the file by next time: read it without keeping it.
+        keptTables.erase(located->path);
+        static std::optional<Table> unkept;
+        unkept = readTable(located->path);
+        return unkept;
+    }
+    const std::optional<Table>& table =
+        located ? keptTable(located->path, *located->identity) : kNoTable;
+    if (watched && count) {
+        locatedTables.insert_or_assign(languageCode, LocatedForLanguage{*count, &table});
+    }
+    return table;
+}
+
 std::optional<std::string> valueIn(const std::optional<Table>& table, const std::string& key) {
     if (!table) {
         return std::nullopt;
@@ -177,21 +254,13 @@ std::optional<std::string> localizationFileURL(const std::string& languageCode) 
 
 std::optional<std::string> localizedStringValue(const std::string& key,
                                                 const std::string& languageCode) {
-    std::optional<LocatedTable> located = locateTable(languageCode);
-    if (!located) {
-        return std::nullopt;
-    }
-    if (!located->identity) {
-        // Nothing to recognise the file by next time: read it without keeping it.
-        keptTables.erase(located->path);
-        return valueIn(readTable(located->path), key);
-    }
-    return valueIn(keptTable(located->path, *located->identity), key);
+    return valueIn(currentTable(languageCode), key);
 }
 
 void resetStringsTablesForTesting() {
     resourceBundleState = {};
     keptTables.clear();
+    locatedTables.clear();
 }
 
 }  // namespace keyturn

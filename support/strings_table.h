@@ -10,7 +10,9 @@ namespace keyturn {
 std::optional<std::string> localizationFileURL(const std::string& languageCode);
 
 // The value stored for key in the language's table, or none (no table, an unreadable table,
-// a table with any non-string entry, or no such key).
+// a table with any non-string entry, or no such key). Where the file system gives change
+// notices, the table found last is used without a look at the disk until a change was seen
+// in a directory it could appear, be replaced or vanish in.
 std::optional<std::string> localizedStringValue(const std::string& key,
                                                 const std::string& languageCode);
 

@@ -163,7 +163,7 @@ void AppController::createDiagnosticsWindow() {
         this->*keyStatusLabels[i].label = keys[i];
     }
     comboStatusLabel = combo;
-    updateDiagnosticsLabels();
+    updateDiagnosticsLabels(comboActive);
 
     diagnosticLinesShown_ = diagnosticLog.size();
     diagnosticLinesDropped_ = diagnosticLogDroppedLines;
@@ -197,7 +197,7 @@ void AppController::dropOldestDiagnosticLines() {
                                           earlierLinesDroppedLine(diagnosticLinesDropped_));
 }
 
-void AppController::updateDiagnosticsLabels() {
+void AppController::updateDiagnosticsLabels(bool latched) {
     if (currentShortcutLabel) {
         currentShortcutLabel->setStringValue(
             tr("diagnostics.currentShortcut", {shortcutDescription()}));
@@ -208,8 +208,7 @@ void AppController::updateDiagnosticsLabels() {
         }
     }
     if (comboStatusLabel) {
-        comboStatusLabel->setStringValue(
-            tr("diagnostics.comboStatus", {comboStateText(comboActive)}));
+        comboStatusLabel->setStringValue(tr("diagnostics.comboStatus", {comboStateText(latched)}));
     }
 }
 

@@ -27,6 +27,14 @@ public:
     // The whole content of a regular file, or none when it cannot be read.
     virtual std::optional<std::string> readFile(const std::string& path) = 0;
     virtual std::string currentDirectoryPath() = 0;
+
+    // Asks to be told of changes directly inside a directory (an entry created, written,
+    // replaced or removed, or the directory itself moved away); false when it cannot be
+    // watched (no such directory, or no watching here).
+    virtual bool watchDirectory(const std::string& /*path*/) { return false; }
+    // A count that grows each time a change inside a watched directory has been seen; none
+    // when this file system watches nothing, so that nothing may be kept on its strength.
+    virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
 };
 
 }  // namespace keyturn::platform

@@ -14,6 +14,7 @@ void FakeMainQueue::drain() {
 }
 
 bool FakeFileSystem::fileExists(const std::string& path) {
+    ++looks;
     if (files.count(path) != 0 ||
         std::find(directories.begin(), directories.end(), path) != directories.end()) {
         return true;
@@ -23,6 +24,7 @@ bool FakeFileSystem::fileExists(const std::string& path) {
 }
 
 std::optional<FileIdentity> FakeFileSystem::identity(const std::string& path) {
+    ++looks;
     auto found = identities.find(path);
     if (found == identities.end()) {
         return std::nullopt;
@@ -45,6 +47,19 @@ void FakeFileSystem::write(const std::string& path, std::string content) {
     identity.size = static_cast<std::int64_t>(content.size());
     identities[path] = identity;
     files[path] = std::move(content);
+    ++changes;
+}
+
+// Any directory can be watched, existing or not: a change anywhere counts.
+bool FakeFileSystem::watchDirectory(const std::string& path) {
+    if (watching) {
+        watched.push_back(path);
+    }
+    return watching;
+}
+
+std::optional<std::uint64_t> FakeFileSystem::changeCount() {
+    return watching ? std::optional(changes) : std::nullopt;
 }
 
 std::optional<std::string> FakeBundle::pathForResource(const std::string& name,

@@ -50,13 +50,22 @@ public:
     std::optional<FileIdentity> identity(const std::string& path) override;
     std::optional<std::string> readFile(const std::string& path) override;
     std::string currentDirectoryPath() override { return currentDirectory; }
-    // Writes a file; each write gives it a new identity.
+    bool watchDirectory(const std::string& path) override;
+    std::optional<std::uint64_t> changeCount() override;
+    // Writes a file; each write gives it a new identity and, while watching, counts as a
+    // change seen.
     void write(const std::string& path, std::string content);
     std::map<std::string, std::string> files;
     std::map<std::string, FileIdentity> identities;
     std::vector<std::string> directories;
     std::string currentDirectory = "/home/user";
     int reads = 0;
+    // Calls of fileExists and identity.
+    int looks = 0;
+    // Off: nothing is watched, as on a system without change notices.
+    bool watching = false;
+    std::vector<std::string> watched;
+    std::uint64_t changes = 0;
 
 private:
     std::uint64_t nextInode_ = 1;

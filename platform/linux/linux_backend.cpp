@@ -15,11 +15,11 @@
 #include "platform/linux/loop/quit_on_signals.h"
 #include "platform/linux/loop/standard_output_writer.h"
 #include "platform/linux/loop/steady_clock.h"
+#include "platform/linux/loop/watched_file_system.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/plist_property_lists.h"
 #include "platform/linux/posix/plist_user_defaults.h"
 #include "platform/linux/posix/posix_bundles.h"
-#include "platform/linux/posix/posix_file_system.h"
 #include "platform/linux/posix/posix_locale.h"
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
@@ -67,7 +67,7 @@ struct LinuxBackend::Parts {
     // Log lines leave once per turn of the loop, after the blocks of that turn.
     loop::StandardOutputWriter standardOutput;
     loop::BufferedOutputProcess bufferedProcess;
-    posix::PosixFileSystem fileSystem;
+    loop::WatchedFileSystem fileSystem;
     posix::PosixBundles bundles;
     posix::PlistPropertyLists propertyLists;
     posix::PosixLocale locale;

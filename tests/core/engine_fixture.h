@@ -45,7 +45,7 @@ inline constexpr std::int64_t kLetterA = platform::kKeyCodeLetterA;
 class CountingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { appended.push_back(line); }
-    void updateDiagnosticsLabels() override { ++labelRefreshes; }
+    void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> appended;
     int labelRefreshes = 0;
 };

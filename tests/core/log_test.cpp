@@ -16,8 +16,9 @@ namespace {
 class RecordingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
-    void updateDiagnosticsLabels() override {}
+    void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> lines;
+    int labelRefreshes = 0;
 };
 
 struct LogLineCase {
@@ -76,13 +77,31 @@ TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
 
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
     EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"first", "typed a", "second"}));
-    EXPECT_EQ(platform.mainQueue.pending.size(), 3U);
+    EXPECT_EQ(platform.mainQueue.pending.size(), 1U) << "one delivery for all three";
 
     // The window is looked up when the queue runs, not when the line was logged.
     diagnosticsView = &view;
     platform.mainQueue.drain();
     EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "typed a", "second"}));
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+}
+
+// The lines and labels of one event reach the window together, once, and only after what the
+// event queued (its switch).
+TEST_F(LogSinkTest, TheWindowIsUpdatedOnceAfterWhatTheSameEventQueued) {
+    diagnosticsView = &view;
+    logDebug("state");
+    refreshDiagnosticsLabelsLater(false);
+    logDebug("combination");
+    refreshDiagnosticsLabelsLater(false);
+    platform.mainQueue.async([this] { view.lines.push_back("(switch)"); });
+    platform.mainQueue.drain();
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"(switch)", "state", "combination"}));
+    EXPECT_EQ(view.labelRefreshes, 1);
+
+    logDebug("next event");
+    platform.mainQueue.drain();
+    EXPECT_EQ(view.lines.back(), "next event");
 }
 
 // At the budget the oldest tenth goes at once, printed lines and private ones alike, and the

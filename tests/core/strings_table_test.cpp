@@ -146,6 +146,30 @@ TEST_F(StringsTableTest, TableAppearingInAnEarlierCandidateTakesOverAtTheNextLoo
     EXPECT_EQ(localizedStringValue("k", "en"), "main");
 }
 
+// With change notices the disk is looked at only after a change was seen; a replaced table,
+// and one appearing in an earlier candidate, take effect at the lookup right after.
+TEST_F(StringsTableTest, WatchedTablesAreLookedAtAgainOnlyAfterAChange) {
+    platform.files.watching = true;
+    std::string path = installation.put(TablePlace::baseResources, "en", entry("k", "base"));
+    EXPECT_EQ(localizedStringValue("k", "en"), "base");
+    EXPECT_EQ(localizedStringValue("k", "fr"), std::nullopt) << "no French table";
+    const int looks = platform.files.looks;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(localizedStringValue("k", "en"), "base");
+        EXPECT_EQ(localizedStringValue("missing", "en"), std::nullopt);
+        EXPECT_EQ(localizedStringValue("k", "fr"), std::nullopt);
+    }
+    EXPECT_EQ(platform.files.looks, looks) << "no look at the disk while nothing changed";
+    EXPECT_EQ(platform.files.reads, 1);
+
+    platform.files.write(path, entry("k", "replaced"));
+    EXPECT_EQ(localizedStringValue("k", "en"), "replaced");
+    installation.put(TablePlace::mainResources, "en", entry("k", "main"));
+    EXPECT_EQ(localizedStringValue("k", "en"), "main");
+    installation.put(TablePlace::mainResources, "fr", entry("k", "principal"));
+    EXPECT_EQ(localizedStringValue("k", "fr"), "principal");
+}
+
 // Decodes one canned property list and counts what it was asked.
 class CannedPropertyLists : public platform::PropertyLists {
 public:

@@ -19,3 +19,11 @@ add_executable(app_footprint_probe app_footprint_probe.cpp)
 target_link_libraries(app_footprint_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support)
 target_compile_definitions(app_footprint_probe PRIVATE KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(app_footprint_probe OrvaneKeyturn)
+
+# A probe, not a test: a switch by the application beside the server's own toggle and a minimal
+# client, with human timing; with --diagnostics, the Diagnostics window open. Prints figures.
+add_executable(app_latency_probe app_latency_probe.cpp)
+target_link_libraries(app_latency_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support
+  PkgConfig::X11LIBS)
+target_compile_definitions(app_latency_probe PRIVATE KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(app_latency_probe OrvaneKeyturn)

@@ -68,19 +68,7 @@ protected:
         if (withDisplay && display != nullptr) {
             shownOn = display;
         }
-        return {{"HOME", home},
-                {"XDG_CONFIG_HOME", home + "/config"},
-                {"XDG_RUNTIME_DIR", home},
-                {"LANG", "en_US.UTF-8"},
-                {"LANGUAGE", std::nullopt},
-                {"LC_ALL", std::nullopt},
-                {"LC_MESSAGES", std::nullopt},
-                {"QT_QPA_PLATFORM", std::nullopt},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                // A bus of nobody's: no input-method framework of the developer's session.
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
-                {"KEYTURN_INPUT_SOURCES", std::nullopt},
-                {"DISPLAY", shownOn}};
+        return appUserEnvironment(home, shownOn);
     }
 
     ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true,
@@ -104,14 +92,8 @@ protected:
     }
 
     bool startTrayHost() {
-        trayHost_ = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        while (!screen_.hasTrayHost()) {
-            if (trayHost_->waitForExit(20ms) || std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-        }
-        return true;
+        trayHost_ = testing::startTrayHost(kLimit);
+        return trayHost_ != nullptr;
     }
 
     std::string scratch_;

@@ -22,6 +22,7 @@
 namespace {
 
 using keyturn::testing::ChildProcess;
+using keyturn::testing::cpuMilliseconds;
 using keyturn::testing::EnvironmentChanges;
 using keyturn::testing::TestXClient;
 using namespace std::chrono_literals;
@@ -55,23 +56,6 @@ long residentKilobytes(pid_t pid) {
         }
     }
     return -1;
-}
-
-// User plus system CPU time, in milliseconds.
-long cpuMilliseconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    // State (3) to cminflt (12) come before utime (14) and stime (15).
-    for (int i = 3; i <= 13; ++i) {
-        fields >> field;
-    }
-    long user = 0;
-    long system = 0;
-    fields >> user >> system;
-    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 double millisecondsBetween(ChildProcess::Clock::time_point from,

@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "test_screen.h"
 
 extern char** environ;
 
@@ -31,6 +36,52 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 }
 
 }  // namespace
+
+EnvironmentChanges appUserEnvironment(const std::string& home,
+                                      const std::optional<std::string>& display) {
+    return {{"HOME", home},
+            {"XDG_CONFIG_HOME", home + "/config"},
+            {"XDG_RUNTIME_DIR", home},
+            {"LANG", "en_US.UTF-8"},
+            {"LANGUAGE", std::nullopt},
+            {"LC_ALL", std::nullopt},
+            {"LC_MESSAGES", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            // A bus of nobody's: no input-method framework of the developer's session.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
+            {"KEYTURN_INPUT_SOURCES", std::nullopt},
+            {"DISPLAY", display}};
+}
+
+long cpuMilliseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    // State (3) to cminflt (12) come before utime (14) and stime (15).
+    for (int i = 3; i <= 13; ++i) {
+        fields >> field;
+    }
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+std::unique_ptr<ChildProcess> startTrayHost(std::chrono::milliseconds limit) {
+    auto trayHost = std::make_unique<ChildProcess>("trayer", EnvironmentChanges{});
+    TestScreen screen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!screen.hasTrayHost()) {
+        if (trayHost->waitForExit(std::chrono::milliseconds(20)) ||
+            std::chrono::steady_clock::now() > deadline) {
+            return nullptr;
+        }
+    }
+    return trayHost;
+}
 
 ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& environment,
                            const std::vector<std::string>& arguments) {
@@ -116,6 +167,7 @@ bool ChildProcess::readSome(std::chrono::milliseconds limit) {
         char buffer[4096];
         const ssize_t n = read(fd.fd, buffer, sizeof buffer);
         const bool isOutput = fd.fd == out_;
+        bytesRead_ += n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n <= 0) {
             if (n == 0 || errno != EINTR) {
                 close(fd.fd);
@@ -130,6 +182,15 @@ bool ChildProcess::readSome(std::chrono::milliseconds limit) {
         }
     }
     return true;
+}
+
+// A child that writes much blocks once the pipe is full: read until nothing more is there.
+void ChildProcess::readAvailable() {
+    std::size_t before = 0;
+    do {
+        before = bytesRead_;
+        readSome(std::chrono::milliseconds(0));
+    } while (bytesRead_ != before);
 }
 
 void ChildProcess::appendOutput(std::string_view text) {

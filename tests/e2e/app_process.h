@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,19 @@ namespace keyturn::testing {
 
 // Environment changes for a child: a value sets the variable, none removes it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+// The application's environment for a user of its own living in home (settings, autostart
+// entry, lock file), English texts, no input-method framework, shown on display (none: no
+// display at all).
+EnvironmentChanges appUserEnvironment(const std::string& home,
+                                      const std::optional<std::string>& display);
+
+// User plus system CPU time of a process so far, in milliseconds.
+long cpuMilliseconds(pid_t pid);
+
+// Starts trayer as the tray host of the display and waits until it has claimed the tray, at
+// most for limit; none when it did not.
+std::unique_ptr<class ChildProcess> startTrayHost(std::chrono::milliseconds limit);
 
 class ChildProcess {
 public:
@@ -42,8 +56,8 @@ public:
     // Waits at most for limit for the child to end; its exit status, or none while it runs
     // (or when a signal ended it).
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
-    // Takes in what the child has written so far, without waiting.
-    void readAvailable() { readSome(std::chrono::milliseconds(0)); }
+    // Takes in everything the child has written so far, without waiting.
+    void readAvailable();
     void terminate();
 
     struct Line {
@@ -70,6 +84,7 @@ private:
     std::vector<Line> lines_;
     std::string errors_;
     std::optional<int> exitStatus_;
+    std::size_t bytesRead_ = 0;
     bool ended_ = false;
 };
 

@@ -12,11 +12,12 @@ using Microseconds = std::chrono::duration<double, std::micro>;
 
 constexpr unsigned kShiftL = 50;
 constexpr unsigned kControlL = 37;
-constexpr int kSamplesPerBlock = 20;
 constexpr auto kGiveUpAfter = std::chrono::milliseconds(1000);
 
-std::optional<double> timeSwitch(TestXClient& client, const SwitchDone& done) {
+std::optional<double> timeSwitch(TestXClient& client, const SwitchDone& done,
+                                 std::chrono::milliseconds hold) {
     client.key(kShiftL, true);
+    std::this_thread::sleep_for(hold);
     const auto start = ProbeClock::now();
     client.sendKey(kControlL, true);
     const auto end = done();
@@ -33,11 +34,11 @@ std::optional<ProbeClock::time_point> groupChanged(TestXClient& client) {
 }
 
 void measureBlock(TestXClient& client, std::chrono::milliseconds gap, const SwitchDone& done,
-                  Samples& samples) {
-    timeSwitch(client, done);
+                  Samples& samples, const ChordTiming& timing) {
+    timeSwitch(client, done, timing.hold);
     std::this_thread::sleep_for(gap);
-    for (int i = 0; i < kSamplesPerBlock; ++i) {
-        if (const auto time = timeSwitch(client, done)) {
+    for (int i = 0; i < timing.samples; ++i) {
+        if (const auto time = timeSwitch(client, done, timing.hold)) {
             samples.microseconds.push_back(*time);
         } else {
             ++samples.missed;
@@ -57,10 +58,11 @@ double percentile(std::vector<double> values, double fraction) {
 
 void report(const char* name, const Samples& samples) {
     std::printf(
-        "%-14s median %8.1f us   p90 %8.1f us   p99 %8.1f us   (%zu samples, %d without "
-        "a switch)\n",
+        "%-14s median %8.1f us   p90 %8.1f us   p99 %8.1f us   max %8.1f us   (%zu samples, %d "
+        "without a switch)\n",
         name, percentile(samples.microseconds, 0.5), percentile(samples.microseconds, 0.9),
-        percentile(samples.microseconds, 0.99), samples.microseconds.size(), samples.missed);
+        percentile(samples.microseconds, 0.99), percentile(samples.microseconds, 1.0),
+        samples.microseconds.size(), samples.missed);
 }
 
 }  // namespace keyturn::testing

@@ -27,16 +27,23 @@ using SwitchDone = std::function<std::optional<ProbeClock::time_point>()>;
 // The sign of the XKB paths: the server's notification of the group change, taken when read.
 std::optional<ProbeClock::time_point> groupChanged(TestXClient& client);
 
+// How a block presses the chord: the time Shift_L is held before Control_L is pressed (none
+// by default, as fast as a script; 50 ms is as a person types), and the samples in a block.
+struct ChordTiming {
+    std::chrono::milliseconds hold{0};
+    int samples = 20;
+};
+
 // One block of samples spaced by gap, after a switch that is not counted (the first use of
-// every path). Each sample: Shift_L is pressed, then the time from the XTest press of
-// Control_L to the moment done() gives.
+// every path). Each sample: Shift_L is pressed, held for timing.hold, then the time from the
+// XTest press of Control_L to the moment done() gives.
 void measureBlock(TestXClient& client, std::chrono::milliseconds gap, const SwitchDone& done,
-                  Samples& samples);
+                  Samples& samples, const ChordTiming& timing = {});
 
 // The value below which the given fraction of the values lie (0 for none).
 double percentile(std::vector<double> values, double fraction);
 
-// Prints one line: the name, median, p90, p99, the count of samples and of misses.
+// Prints one line: the name, median, p90, p99, max, the count of samples and of misses.
 void report(const char* name, const Samples& samples);
 
 }  // namespace keyturn::testing

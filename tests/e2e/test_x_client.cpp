@@ -7,6 +7,15 @@
 namespace keyturn::testing {
 
 TestXClient::TestXClient() : display_(platform::x11::openDisplay()) {
+    checkXkb();
+}
+
+TestXClient::TestXClient(const std::string& displayName)
+    : display_(XOpenDisplay(displayName.c_str())) {
+    checkXkb();
+}
+
+void TestXClient::checkXkb() {
     int opcode = 0;
     int error = 0;
     int major = XkbMajorVersion;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/linux/x11/x_display.h"
 
@@ -12,8 +13,9 @@ namespace keyturn::testing {
 // around each key it sends: that would undo the very switch under test.
 class TestXClient {
 public:
-    // Connects to DISPLAY; connected() tells whether that worked.
+    // Connects to DISPLAY, or to the display named; connected() tells whether that worked.
     TestXClient();
+    explicit TestXClient(const std::string& displayName);
     bool connected() const { return display_ != nullptr; }
 
     // Presses or releases a key and waits until the server has handled it.
@@ -30,6 +32,9 @@ public:
     bool waitForGroupChange(std::chrono::milliseconds limit);
 
 private:
+    // Drops the connection when the server has no XKB.
+    void checkXkb();
+
     platform::x11::DisplayPtr display_;
     int xkbEventBase_ = 0;
 };

@@ -81,5 +81,25 @@ TEST_F(EventLoopTest, WatcherCallsOnReadableAndMayBeDestroyedFromThere) {
     EXPECT_EQ(calls, 1);
 }
 
+// A key event's switch request runs as soon as the event's handler returns: no second pass
+// of the loop, and still never inside the handler.
+TEST_F(EventLoopTest, BlocksQueuedByADescriptorHandlerRunWhenItReturns) {
+    QtMainQueue queue;
+    Pipe pipe;
+    std::vector<int> ran;
+    DescriptorWatcher watcher(pipe.readEnd(), [&] {
+        pipe.read();
+        queue.async([&] {
+            ran.push_back(2);
+            queue.async([&] { ran.push_back(3); });
+        });
+        ran.push_back(1);
+    });
+    pipe.write();
+    runPending();
+    EXPECT_THAT(ran, ElementsAre(1, 2, 3));
+    EXPECT_FALSE(queue.hasWaitingBlocks());
+}
+
 }  // namespace
 }  // namespace keyturn::platform::loop

@@ -35,9 +35,12 @@ protected:
     std::string text(LabelProperty label) { return textOf(*(controller->*label)); }
 
     // One flags-changed event, as the event tap would deliver it, 50 ms after the last.
+    // A key event as the event loop delivers it: handled, then the main queue served, which
+    // brings the window up to date.
     void flagsChanged(std::uint64_t flags, std::int64_t keyCode) {
         platform.clock.advanceMilliseconds(50);
         handleFlagsChanged(flags, keyCode, "EventTap");
+        serveMainQueue();
     }
 };
 

@@ -267,6 +267,8 @@ TEST_F(QtToolkitTest, AppendingALineBringsTheEndIntoViewWithoutTouchingTheSelect
     for (int i = 0; i < 200; ++i) {
         text->appendLine("line " + std::to_string(i));
     }
+    // Appended lines are shown at the next frame.
+    QTest::qWait(100);
     EXPECT_TRUE(text->isEndVisible());
     auto* edit = widgetOf<QPlainTextEdit>(*text);
     edit->verticalScrollBar()->setValue(0);
@@ -276,6 +278,7 @@ TEST_F(QtToolkitTest, AppendingALineBringsTheEndIntoViewWithoutTouchingTheSelect
     edit->setTextCursor(selection);
 
     text->appendLine("the last line");
+    QTest::qWait(100);
 
     EXPECT_TRUE(text->isEndVisible());
     EXPECT_EQ(edit->textCursor().selectedText(), "line ");

@@ -96,7 +96,8 @@ TEST_F(StartupTest, WritesItsLinesInOrderThenServesTheLoopAndEndsWithZero) {
         EXPECT_EQ(logAtRun, c.lines);
         EXPECT_TRUE(controllerAtRun);
         EXPECT_EQ(tapAtRun != nullptr, !c.tapFails);
-        EXPECT_EQ(forwardsWaiting, c.lines.size()) << "nothing queued runs before the loop";
+        EXPECT_EQ(forwardsWaiting, 1U)
+            << "nothing queued runs before the loop: one delivery of all lines waits for it";
         EXPECT_FALSE(appController) << "released once the loop has ended";
         EXPECT_FALSE(eventTap);
         EXPECT_FALSE(globalEventMonitor);

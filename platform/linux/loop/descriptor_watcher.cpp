@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "platform/linux/loop/qt_main_queue.h"
+
 namespace keyturn::platform::loop {
 
 DescriptorWatcher::DescriptorWatcher(int descriptor, std::function<void()> onReadable)
     : notifier_(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read)) {
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                     [onReadable = std::move(onReadable)] { onReadable(); });
+    QObject::connect(
+        notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+        [onReadable = std::move(onReadable)] { QtMainQueue::runDescriptorHandler(onReadable); });
 }
 
 // The notifier may be the sender of the signal being handled right now, so while an event

@@ -6,14 +6,38 @@
 
 namespace keyturn::platform::loop {
 
-QtMainQueue::QtMainQueue() : context_(std::make_unique<QObject>()) {}
+namespace {
 
-QtMainQueue::~QtMainQueue() = default;
+// The queue of the main thread, and how many descriptor handlers run on it right now.
+QtMainQueue* mainThreadQueue = nullptr;
+int runningHandlers = 0;
 
-// One posted event per pass: the first block to wait asks for it, the rest join.
+}  // namespace
+
+QtMainQueue::QtMainQueue() : context_(std::make_unique<QObject>()) {
+    mainThreadQueue = this;
+}
+
+QtMainQueue::~QtMainQueue() {
+    if (mainThreadQueue == this) {
+        mainThreadQueue = nullptr;
+    }
+}
+
+void QtMainQueue::runDescriptorHandler(const std::function<void()>& handler) {
+    ++runningHandlers;
+    handler();
+    --runningHandlers;
+    if (runningHandlers == 0 && mainThreadQueue != nullptr) {
+        mainThreadQueue->runWaitingBlocks();
+    }
+}
+
+// One posted event per pass: the first block to wait asks for it, the rest join. While a
+// descriptor handler runs, its end runs the blocks and nothing needs posting.
 void QtMainQueue::async(std::function<void()> block) {
     blocks_.push_back(std::move(block));
-    if (blocks_.size() == 1) {
+    if (blocks_.size() == 1 && runningHandlers == 0) {
         QMetaObject::invokeMethod(
             context_.get(), [this] { runWaitingBlocks(); }, Qt::QueuedConnection);
     }

@@ -22,6 +22,12 @@ public:
     // Whether blocks wait for their pass.
     bool hasWaitingBlocks() const { return !blocks_.empty(); }
 
+    // Runs the handler of a descriptor the loop found readable. Blocks it enqueues run right
+    // after it returns, in the same turn (still never inside the call that enqueued them),
+    // instead of waking the loop for another pass: a switch requested by a key event follows
+    // that event at once.
+    static void runDescriptorHandler(const std::function<void()>& handler);
+
 private:
     void runWaitingBlocks();
 

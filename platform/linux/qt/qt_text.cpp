@@ -11,6 +11,8 @@ namespace {
 
 // A scrolling text that shows fewer lines is of little use: the window grows instead.
 constexpr int kLeastVisibleLines = 4;
+// Appended lines are shown at most once per frame of a 60 Hz screen.
+constexpr int kFrameMilliseconds = 16;
 
 QtTextView* textViewOf(const std::shared_ptr<ui::TextView>& view) {
     return dynamic_cast<QtTextView*>(view.get());
@@ -23,10 +25,16 @@ NaturalSize stretching(NaturalSize natural) {
 
 }  // namespace
 
-QtTextView::QtTextView() : ViewBase(new QPlainTextEdit) {
+QtTextView::QtTextView() : ViewBase(new QPlainTextEdit), frameTimer_(new QTimer(qwidget())) {
     // The log only grows; an undo history of every line would grow with it.
     qwidget()->document()->setUndoRedoEnabled(false);
     qwidget()->setFont(systemFont({}));
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setInterval(kFrameMilliseconds);
+    QObject::connect(frameTimer_, &QTimer::timeout, qwidget(), [this] {
+        scrollToEnd();
+        qwidget()->viewport()->update();
+    });
 }
 
 void QtTextView::setEditable(bool editable) {
@@ -45,24 +53,47 @@ void QtTextView::setBackgroundColor(ui::Color color) {
 }
 
 void QtTextView::setString(const std::string& text) {
+    appended_.clear();
+    frameTimer_->stop();
     qwidget()->setPlainText(toQString(text));
 }
 
 std::string QtTextView::string() const {
-    return toStdString(qwidget()->toPlainText());
+    std::string text = toStdString(qwidget()->toPlainText());
+    for (const QString& line : appended_) {
+        text += text.empty() ? "" : "\n";
+        text += toStdString(line);
+    }
+    return text;
 }
 
-// Inserts at the end through a cursor of its own (the user's selection stays), scrolls and
-// paints only the visible lines: nothing here depends on the length of the text.
+// Keeps the line for the next frame: a burst of lines costs one edit and one repaint, and
+// none of it runs ahead of what the event loop has queued.
 void QtTextView::appendLine(const std::string& line) {
+    appended_.append(toQString(line));
+    if (!frameTimer_->isActive()) {
+        frameTimer_->start();
+    }
+}
+
+// Inserts at the end through a cursor of its own (the user's selection stays); the frame's
+// repaint covers only the visible lines: nothing here depends on the length of the text.
+void QtTextView::insertAppendedLines() {
+    frameTimer_->stop();
+    if (appended_.isEmpty()) {
+        return;
+    }
     QTextCursor end(qwidget()->document());
     end.movePosition(QTextCursor::End);
-    if (!qwidget()->document()->isEmpty()) {
-        end.insertBlock();
+    end.beginEditBlock();
+    for (const QString& line : appended_) {
+        if (!qwidget()->document()->isEmpty()) {
+            end.insertBlock();
+        }
+        end.insertText(line);
     }
-    end.insertText(toQString(line));
-    scrollToEnd();
-    qwidget()->viewport()->repaint();
+    end.endEditBlock();
+    appended_.clear();
 }
 
 // Selects whole lines from the start, line feeds included, and puts the line with its own
@@ -74,11 +105,13 @@ void QtTextView::replaceFirstLines(std::size_t count, const std::string& line) {
 }
 
 void QtTextView::scrollToEnd() {
+    insertAppendedLines();
     QScrollBar* bar = qwidget()->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
 bool QtTextView::isEndVisible() {
+    insertAppendedLines();
     QTextCursor end(qwidget()->document());
     end.movePosition(QTextCursor::End);
     return qwidget()->viewport()->rect().contains(qwidget()->cursorRect(end));

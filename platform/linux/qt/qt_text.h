@@ -4,6 +4,8 @@
 
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QStringList>
+#include <QTimer>
 #include <memory>
 
 #include "platform/linux/qt/qt_view.h"
@@ -30,6 +32,13 @@ public:
 
 protected:
     NaturalSize naturalSize() const override;
+
+private:
+    // Puts the lines appended since the last frame into the text.
+    void insertAppendedLines();
+
+    QStringList appended_;
+    QTimer* frameTimer_;
 };
 
 class QtScrollView : public ViewBase<ui::ScrollView, QFrame> {
