@@ -38,12 +38,14 @@ keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)
 add_library(keyturn_linux_toolkit STATIC ${toolkit_sources})
 target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Widgets)
 
+include(cmake/DesktopInputSources.cmake)
+
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
 list(APPEND linux_backend_sources ${CMAKE_BINARY_DIR}/keyturn_empty.cpp)
 add_library(keyturn_linux STATIC ${linux_backend_sources})
 target_link_libraries(keyturn_linux PUBLIC keyturn_linux_posix keyturn_linux_loop keyturn_linux_x11
-  keyturn_linux_evdev keyturn_linux_toolkit)
+  keyturn_linux_evdev keyturn_linux_toolkit keyturn_linux_desktops)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
   add_executable(OrvaneKeyturn app/main.cpp)

@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-xkb-utils x11-utils trayer
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  libglib2.0-dev dbus-daemon
+  sway xwayland wtype kwin-wayland gnome-shell
 )
 
 missing=()
@@ -30,6 +32,6 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/input_sources/input_source_provider.h"
+
+namespace keyturn::platform::input_sources {
+
+// What a desktop's layout service reports at one moment: its layouts in order, by identifier,
+// and the index of the active one.
+struct LayoutSnapshot {
+    std::vector<std::string> identifiers;
+    unsigned active = 0;
+};
+
+// A provider for services that select layouts by index. A source's handle is its index.
+//
+// The last snapshot is kept until forget() (the service reported a change, or went away), so
+// a switch asks the service only to select and to read the result back. A selection is
+// checked against the snapshot first: a source whose index now names another layout is
+// refused, never selected under the old name.
+class IndexedLayouts : public InputSourceProvider {
+public:
+    std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
+    std::optional<InputSource> currentKeyboardInputSource() override;
+    int selectInputSource(const InputSource& source) override;
+
+protected:
+    // Asks the service for its layouts and the active one; none when it gives no answer.
+    virtual std::optional<LayoutSnapshot> readSnapshot() = 0;
+    // Asks the service to select the layout; whether it accepted.
+    virtual bool requestLayout(unsigned index) = 0;
+
+    // Drops the snapshot; the next call asks the service again.
+    void forget() { snapshot_.reset(); }
+
+private:
+    const std::optional<LayoutSnapshot>& snapshot();
+
+    std::optional<LayoutSnapshot> snapshot_;
+};
+
+}  // namespace keyturn::platform::input_sources
