@@ -38,7 +38,8 @@ target_link_libraries(keyturn_linux_gnome PUBLIC keyturn_linux_bus keyturn_linux
   PRIVATE keyturn_linux_posix PkgConfig::GIO)
 
 # The four as candidates of the session's provider chain.
-keyturn_sources(desktop_candidate_sources platform/linux/input_sources/*.cpp)
-add_library(keyturn_linux_desktops STATIC ${desktop_candidate_sources})
+add_library(keyturn_linux_desktops STATIC
+  platform/linux/input_sources/desktop_candidates.cpp
+  platform/linux/input_sources/provider_choice.cpp)
 target_link_libraries(keyturn_linux_desktops PUBLIC keyturn_linux_kde keyturn_linux_sway
   keyturn_linux_hyprland keyturn_linux_gnome keyturn_linux_x11)

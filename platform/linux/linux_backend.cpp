@@ -5,7 +5,10 @@
 #include <string>
 
 #include "platform/api/backend.h"
+#include "platform/api/notices.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
+#include "platform/linux/input_sources/desktop_candidates.h"
+#include "platform/linux/input_sources/provider_choice.h"
 #include "platform/linux/loop/qt_main_queue.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/posix/config_home.h"
@@ -37,9 +40,32 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
+// On Wayland the program runs natively where Qt's Wayland platform is installed and through
+// Xwayland otherwise: Qt tries the platforms of the list in turn.
+void preferWaylandInWaylandSession() {
+    if (!isSet("QT_QPA_PLATFORM") && isSet("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
+}
+
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     chooseOffscreenWithoutDisplay();
+    preferWaylandInWaylandSession();
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// X clients see only the keys typed into X windows; on Wayland the keyboards themselves are
+// the source that sees every key.
+void hintAtWaylandSession() {
+    if (isSet("WAYLAND_DISPLAY")) {
+        postNotice({"log.waylandHint", {}});
+    }
+}
+
+std::unique_ptr<InputSourceService> chooseSessionInputSources(Bundle& mainBundle) {
+    return input_sources::chooseInputSources(
+        input_sources::desktopCandidates(mainBundle.resourcePath().value_or("")),
+        [] { return std::make_unique<x11::XkbInputSourceService>(); });
 }
 
 }  // namespace
@@ -54,7 +80,8 @@ struct LinuxBackend::Parts {
           process(argv[0]),
           bundles(executablePath),
           userDefaults(configHome),
-          loginItems(configHome, executablePath) {}
+          loginItems(configHome, executablePath),
+          inputSources(chooseSessionInputSources(bundles.mainBundle())) {}
 
     std::unique_ptr<QApplication> application;
     std::string executablePath;
@@ -68,7 +95,7 @@ struct LinuxBackend::Parts {
     posix::PosixLocale locale;
     posix::PlistUserDefaults userDefaults;
     posix::XdgAutostartLoginItems loginItems;
-    x11::XkbInputSourceService inputSources;
+    std::unique_ptr<InputSourceService> inputSources;
     x11::XInputEventTapService eventTaps;
     evdev::EvdevGlobalMonitorService globalMonitors;
     qt::QtToolkit toolkit;
@@ -76,6 +103,7 @@ struct LinuxBackend::Parts {
 
 LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
     Parts& p = *parts_;
+    hintAtWaylandSession();
     installBackend({
         .clock = &p.clock,
         .mainQueue = &p.mainQueue,
@@ -86,7 +114,7 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .locale = &p.locale,
         .userDefaults = &p.userDefaults,
         .loginItems = &p.loginItems,
-        .inputSources = &p.inputSources,
+        .inputSources = p.inputSources.get(),
         .eventTaps = &p.eventTaps,
         .globalMonitors = &p.globalMonitors,
         .toolkit = &p.toolkit,

@@ -114,10 +114,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
+    {"log.inputSourcesChosen", 2},
+    {"log.desktopLayoutServiceFailed", 2},
+    {"log.waylandHint", 0},
+    {"log.gnomeExtensionInstalled", 1},
+    {"log.gnomeExtensionInstallFailed", 1},
+    {"log.gnomeExtensionInactive", 1},
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 89);
+static_assert(std::size(kCatalogue) == 95);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -32,10 +32,10 @@ std::optional<std::vector<InputSource>> IndexedLayouts::enabledKeyboardInputSour
 
 std::optional<InputSource> IndexedLayouts::currentKeyboardInputSource() {
     const auto& current = snapshot();
-    if (!current || current->active >= current->identifiers.size()) {
+    if (!current || !current->active || *current->active >= current->identifiers.size()) {
         return std::nullopt;
     }
-    return layoutSource(*current, current->active);
+    return layoutSource(*current, *current->active);
 }
 
 int IndexedLayouts::selectInputSource(const InputSource& source) {

@@ -9,10 +9,10 @@
 namespace keyturn::platform::input_sources {
 
 // What a desktop's layout service reports at one moment: its layouts in order, by identifier,
-// and the index of the active one.
+// and the index of the active one (none when the service cannot tell).
 struct LayoutSnapshot {
     std::vector<std::string> identifiers;
-    unsigned active = 0;
+    std::optional<unsigned> active;
 };
 
 // A provider for services that select layouts by index. A source's handle is its index.

@@ -1,0 +1,122 @@
+#include "platform/linux/input_sources/gnome/shell_extension.h"
+
+#include <QDBusVariant>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/api/notices.h"
+#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/gnome/gsettings_values.h"
+#include "platform/linux/posix/config_home.h"
+#include "platform/linux/posix/file_helpers.h"
+
+namespace keyturn::platform::input_sources::gnome {
+
+namespace {
+
+constexpr const char* kShellSchema = "org.gnome.shell";
+constexpr const char* kEnabledExtensions = "enabled-extensions";
+constexpr const char* kFiles[] = {"metadata.json", "extension.js"};
+constexpr int kFirstModuleShell = 45;
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
+
+std::string dataHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        return data;
+    }
+    // The configuration home's rules for HOME apply here too; only the last part differs.
+    return std::filesystem::path(posix::configHomeFrom(nullptr, std::getenv("HOME")))
+               .parent_path()
+               .string() +
+           "/.local/share";
+}
+
+bool holdsExtension(const std::string& extensions) {
+    std::error_code error;
+    return std::filesystem::exists(extensions + "/" + kExtensionUuid + "/metadata.json", error);
+}
+
+// The major version of the running shell, as it says on the session bus.
+std::optional<int> shellMajorVersion() {
+    const auto reply = callOnSessionBus(
+        {"org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get"},
+        {QString("org.gnome.Shell"), QString("ShellVersion")});
+    if (!reply || reply->isEmpty()) {
+        return std::nullopt;
+    }
+    bool parsed = false;
+    const int major =
+        reply->first().value<QDBusVariant>().variant().toString().section('.', 0, 0).toInt(&parsed);
+    return parsed ? std::optional<int>(major) : std::nullopt;
+}
+
+// Copies the extension's files; none on success, else what failed.
+std::optional<std::string> copyExtension(const std::string& from, const std::string& to) {
+    if (auto failed = posix::makeDirectories(to, kFolderMode)) {
+        return failed;
+    }
+    for (const char* file : kFiles) {
+        int error = 0;
+        const auto content = posix::readFileVersion(from + "/" + file, error);
+        if (!content) {
+            return posix::describeError(error, from + "/" + file);
+        }
+        if (auto failed =
+                posix::replaceFileAtomically(to + "/" + file, content->bytes, kFileMode)) {
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+bool enableExtension() {
+    auto enabled = readStrings(kShellSchema, kEnabledExtensions);
+    if (!enabled) {
+        return false;
+    }
+    if (std::find(enabled->begin(), enabled->end(), kExtensionUuid) != enabled->end()) {
+        return true;
+    }
+    enabled->push_back(kExtensionUuid);
+    return writeStrings(kShellSchema, kEnabledExtensions, *enabled);
+}
+
+void reportFailure(const std::string& reason) {
+    postNotice({"log.gnomeExtensionInstallFailed", {reason}});
+}
+
+}  // namespace
+
+ExtensionPlaces extensionPlacesFor(const std::string& resourcesPath) {
+    return {resourcesPath + "/gnome-shell", dataHome() + "/gnome-shell/extensions",
+            "/usr/share/gnome-shell/extensions"};
+}
+
+void installExtensionIfMissing(const ExtensionPlaces& places) {
+    if (holdsExtension(places.user) || holdsExtension(places.system)) {
+        return;
+    }
+    const auto major = shellMajorVersion();
+    if (!major) {
+        reportFailure("GNOME Shell does not answer on the session bus");
+        return;
+    }
+    const std::string format = *major >= kFirstModuleShell ? "45" : "43";
+    const std::string target = places.user + "/" + kExtensionUuid;
+    if (auto failed = copyExtension(places.bundled + "/" + format + "/" + kExtensionUuid, target)) {
+        reportFailure(*failed);
+        return;
+    }
+    if (!enableExtension()) {
+        reportFailure("the setting " + std::string(kShellSchema) + " " + kEnabledExtensions +
+                      " cannot be written");
+        return;
+    }
+    postNotice({"log.gnomeExtensionInstalled", {target}});
+}
+
+}  // namespace keyturn::platform::input_sources::gnome
