@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
   libglib2.0-dev dbus-daemon
-  sway xwayland wtype kwin-wayland gnome-shell
+  sway xwayland wtype x11-xserver-utils kwin-wayland gnome-shell
 )
 
 missing=()
