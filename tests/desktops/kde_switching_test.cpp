@@ -1,0 +1,127 @@
+// Plasma's own layouts in a KWin session (run_with_desktop.sh kde): chords through Xwayland
+// switch KWin's layout, read back from KWin itself.
+
+#include <QDBusArgument>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "desktop_session.h"
+#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/kde/kde_keyboard_layouts.h"
+
+namespace keyturn::testing {
+namespace {
+
+using platform::input_sources::BusMethod;
+using platform::input_sources::callOnSessionBus;
+using platform::input_sources::sessionBusHasOwner;
+
+BusMethod kwinMethod(const char* name) {
+    return {"org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", name};
+}
+
+// KWin's active layout index, asked of KWin.
+int kwinActive() {
+    const auto reply = callOnSessionBus(kwinMethod("getLayout"));
+    return reply ? static_cast<int>(reply->first().toUInt()) : -1;
+}
+
+int kwinLayoutCount() {
+    const auto reply = callOnSessionBus(kwinMethod("getLayoutsList"));
+    if (!reply) {
+        return 0;
+    }
+    int count = 0;
+    const auto list = reply->first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString a, b, c;
+        list.beginStructure();
+        list >> a >> b >> c;
+        list.endStructure();
+        ++count;
+    }
+    list.endArray();
+    return count;
+}
+
+// Rewrites Plasma's keyboard settings and asks KWin to read them again, as the settings
+// module does; waits until KWin has the new list (or, for one layout, has left the bus: KWin
+// offers its layout service only while there is more than one layout).
+void setKwinLayouts(const std::string& layouts, const std::string& variants, int count) {
+    std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/kxkbrc")
+        << "[Layout]\nLayoutList=" << layouts << "\nVariantList=" << variants << "\nUse=true\n";
+    ASSERT_TRUE(run("dbus-send --session --type=signal /Layouts org.kde.keyboard.reloadConfig"));
+    for (int tries = 0; tries < 100; ++tries) {
+        if (count == 1 ? !sessionBusHasOwner("org.kde.keyboard") : kwinLayoutCount() == count) {
+            return;
+        }
+        std::system("sleep 0.05");
+    }
+    FAIL() << "KWin did not take the layouts " << layouts;
+}
+
+TEST(KdeSwitching, ChordsCycleTheListKwinHasEvenAfterItChanges) {
+    DesktopSession session;
+    ASSERT_TRUE(platform::input_sources::kde::kdeCandidate().present());
+    auto provider = platform::input_sources::kde::kdeCandidate().make();
+    session.useProvider(*provider);
+    ASSERT_TRUE(session.attachToX());
+
+    struct Step {
+        const char* outcome;
+        int active;
+    };
+    for (const Step& step : {Step{"switched kde:de(nodeadkeys)", 1}, Step{"switched kde:fr", 2},
+                             Step{"switched kde:us", 0}, Step{"switched kde:de(nodeadkeys)", 1}}) {
+        EXPECT_EQ(session.chord(), step.outcome);
+        EXPECT_EQ(kwinActive(), step.active);
+    }
+
+    // A changed list is taken at the next chord.
+    setKwinLayouts("us,fr", ",", 2);
+    const std::string first = session.chord();
+    const std::string second = session.chord();
+    EXPECT_NE(first, second);
+    for (const std::string& outcome : {first, second}) {
+        EXPECT_TRUE(outcome == "switched kde:us" || outcome == "switched kde:fr") << outcome;
+    }
+    EXPECT_EQ(second, kwinActive() == 0 ? "switched kde:us" : "switched kde:fr");
+}
+
+TEST(KdeSwitching, ASelectionOfAListKwinNoLongerHasFailsAndIsNeverReportedAsSwitched) {
+    DesktopSession session;
+    setKwinLayouts("us,de,fr", ",nodeadkeys,", 3);
+    auto provider = platform::input_sources::kde::kdeCandidate().make();
+    session.useProvider(*provider);
+    ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
+
+    // The list changes before the provider has heard of it: its next layout (index 2, fr) is
+    // now another layout or none at all, and KWin refuses or selects something else.
+    setKwinLayouts("us,de", ",nodeadkeys", 2);
+    EXPECT_FALSE(selectNextInputSource());
+    EXPECT_EQ(diagnosticLog.back(), "failed -50");
+    diagnosticLog.clear();
+    EXPECT_EQ(session.switchFromUi(),
+              kwinActive() == 0 ? "switched kde:de(nodeadkeys)" : "switched kde:us");
+}
+
+TEST(KdeSwitching, TheServiceLeavingAndComingBackIsFollowed) {
+    DesktopSession session;
+    setKwinLayouts("us,de,fr", ",nodeadkeys,", 3);
+    auto provider = platform::input_sources::kde::kdeCandidate().make();
+    session.useProvider(*provider);
+    ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
+
+    setKwinLayouts("us", "", 1);
+    EXPECT_EQ(session.switchFromUi(), "unavailable");
+    EXPECT_EQ(session.notices.back(), "log.desktopLayoutServiceFailed");
+
+    setKwinLayouts("us,fr", ",", 2);
+    const std::string outcome = session.switchFromUi();
+    EXPECT_EQ(outcome, kwinActive() == 0 ? "switched kde:us" : "switched kde:fr");
+}
+
+}  // namespace
+}  // namespace keyturn::testing
