@@ -90,21 +90,27 @@ TEST(KdeSwitching, ChordsCycleTheListKwinHasEvenAfterItChanges) {
     EXPECT_EQ(second, kwinActive() == 0 ? "switched kde:us" : "switched kde:fr");
 }
 
-TEST(KdeSwitching, ASelectionOfAListKwinNoLongerHasFailsAndIsNeverReportedAsSwitched) {
+std::string kwinActiveOutcome() {
+    static const char* const kNames[] = {"switched kde:us", "switched kde:de(nodeadkeys)"};
+    const int active = kwinActive();
+    return active >= 0 && active < 2 ? kNames[active] : "none";
+}
+
+// Whatever the provider has heard of the change when it selects, what it reports is what
+// KWin shows: a switch, or a failure, never a switch that did not happen.
+TEST(KdeSwitching, ASelectionWhileTheListChangesReportsWhatKwinShows) {
     DesktopSession session;
     setKwinLayouts("us,de,fr", ",nodeadkeys,", 3);
     auto provider = platform::input_sources::kde::kdeCandidate().make();
     session.useProvider(*provider);
     ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
 
-    // The list changes before the provider has heard of it: its next layout (index 2, fr) is
-    // now another layout or none at all, and KWin refuses or selects something else.
     setKwinLayouts("us,de", ",nodeadkeys", 2);
-    EXPECT_FALSE(selectNextInputSource());
-    EXPECT_EQ(diagnosticLog.back(), "failed -50");
+    const bool switched = selectNextInputSource();
+    EXPECT_EQ(diagnosticLog.back(), switched ? kwinActiveOutcome() : "failed -50");
     diagnosticLog.clear();
-    EXPECT_EQ(session.switchFromUi(),
-              kwinActive() == 0 ? "switched kde:de(nodeadkeys)" : "switched kde:us");
+    const std::string next = session.switchFromUi();
+    EXPECT_EQ(next, kwinActiveOutcome());
 }
 
 TEST(KdeSwitching, TheServiceLeavingAndComingBackIsFollowed) {

@@ -48,9 +48,13 @@ std::optional<int> shellMajorVersion() {
     if (!reply || reply->isEmpty()) {
         return std::nullopt;
     }
+    // The bus hands the property over either as it is or still wrapped in its variant.
+    QVariant version = reply->first();
+    if (version.canConvert<QDBusVariant>()) {
+        version = version.value<QDBusVariant>().variant();
+    }
     bool parsed = false;
-    const int major =
-        reply->first().value<QDBusVariant>().variant().toString().section('.', 0, 0).toInt(&parsed);
+    const int major = version.toString().section('.', 0, 0).toInt(&parsed);
     return parsed ? std::optional<int>(major) : std::nullopt;
 }
 
