@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -53,7 +54,15 @@ public:
         resetStringsTablesForTesting();
     }
 
-    void notice(const platform::Notice& notice) override { notices.push_back(notice.key); }
+    // Each notice is also printed with its arguments, so a failing test's output says why.
+    void notice(const platform::Notice& notice) override {
+        notices.push_back(notice.key);
+        std::string line = "notice " + notice.key;
+        for (const std::string& argument : notice.arguments) {
+            line += " | " + argument;
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 
     void useProvider(platform::InputSourceService& provider) {
         platform::Backend backend = platform::backend();

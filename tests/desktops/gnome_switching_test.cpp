@@ -29,53 +29,84 @@ std::string shellCurrent() {
                                        : "none";
 }
 
+// Stops the shell and starts it again, as logging in again would; its Xwayland comes back on
+// the display the session names.
 void restartShell() {
-    ASSERT_TRUE(run(std::string(std::getenv("KEYTURN_TEST_SESSION")) + "/restart-desktop"));
-    const std::string display = std::string(std::getenv("KEYTURN_TEST_SESSION")) + "/display";
-    std::ifstream file(display);
-    std::string name;
-    file >> name;
-    setenv("DISPLAY", name.c_str(), 1);
+    const std::string session = std::getenv("KEYTURN_TEST_SESSION");
+    ASSERT_TRUE(run(session + "/restart-desktop"));
+    std::string display;
+    std::ifstream(session + "/display") >> display;
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+void setShellSources(const std::string& sources) {
+    ASSERT_TRUE(run("gsettings set org.gnome.desktop.input-sources sources \"" + sources + "\""));
+}
+
+std::size_t sourceCount(platform::InputSourceService& provider) {
+    return provider.enabledKeyboardInputSources()
+        .value_or(std::vector<platform::InputSource>{})
+        .size();
 }
 
 TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt) {
-    DesktopSession session;
-    ASSERT_TRUE(gnome::gnomeCandidate(kResources).present());
-    auto provider = gnome::gnomeCandidate(kResources).make();
-    session.useProvider(*provider);
+    std::unique_ptr<platform::InputSourceService> provider;
+    {
+        // The session's X connections end with the shell that serves them, so each shell gets
+        // a session of its own; the provider lives on across the restart, as it does when
+        // GNOME Shell restarts on X11.
+        DesktopSession session;
+        ASSERT_TRUE(gnome::gnomeCandidate(kResources).present());
+        provider = gnome::gnomeCandidate(kResources).make();
+        session.useProvider(*provider);
 
-    // Installed and enabled for the user, with one line saying so and what is left to do.
-    EXPECT_EQ(session.notices.front(), "log.gnomeExtensionInstalled");
-    const std::string installed = std::string(std::getenv("XDG_DATA_HOME")) +
-                                  "/gnome-shell/extensions/" + gnome::kExtensionUuid;
-    EXPECT_TRUE(std::filesystem::exists(installed + "/extension.js"));
-    const auto enabled = gnome::readStrings("org.gnome.shell", "enabled-extensions");
-    ASSERT_TRUE(enabled);
-    EXPECT_NE(std::find(enabled->begin(), enabled->end(), gnome::kExtensionUuid), enabled->end());
+        // Installed and enabled for the user, with one line saying so and what is left to do.
+        ASSERT_FALSE(session.notices.empty());
+        EXPECT_EQ(session.notices.front(), "log.gnomeExtensionInstalled");
+        const std::string installed = std::string(std::getenv("XDG_DATA_HOME")) +
+                                      "/gnome-shell/extensions/" + gnome::kExtensionUuid;
+        EXPECT_TRUE(std::filesystem::exists(installed + "/extension.js"));
+        const auto enabled = gnome::readStrings("org.gnome.shell", "enabled-extensions");
+        ASSERT_TRUE(enabled);
+        EXPECT_NE(std::find(enabled->begin(), enabled->end(), gnome::kExtensionUuid),
+                  enabled->end());
 
-    // The running shell does not load it: the switch fails and says why.
-    EXPECT_EQ(session.switchFromUi(), "failed -50");
-    EXPECT_EQ(session.notices.back(), "log.gnomeExtensionInactive");
+        // The running shell does not load it: the switch fails and says why.
+        EXPECT_EQ(session.switchFromUi(), "failed -50");
+        EXPECT_EQ(session.notices.back(), "log.gnomeExtensionInactive");
+    }
 
     restartShell();
-    ASSERT_TRUE(DesktopSession::runUntil([] { return shellCurrent() != "none"; }));
+    DesktopSession session;
+    session.useProvider(*provider);
+    // The shell starts its X11 services when the first X client connects and is busy for a
+    // while; the chords begin once the extension answers within the providers' time limit.
     ASSERT_TRUE(session.attachToX());
+    ASSERT_TRUE(DesktopSession::runUntil([] { return shellCurrent() != "none"; }));
     for (const char* expected : {"switched gnome:xkb:de+nodeadkeys", "switched gnome:xkb:fr",
                                  "switched gnome:xkb:us", "switched gnome:xkb:de+nodeadkeys"}) {
         EXPECT_EQ(session.chord(), expected);
         EXPECT_EQ(shellCurrent(), expected);
     }
 
-    // A list changed in the settings reaches the shell, the extension says so, and the next
-    // chord cycles the new list.
-    ASSERT_TRUE(
-        run("gsettings set org.gnome.desktop.input-sources sources "
-            "\"[('xkb', 'fr'), ('xkb', 'us')]\""));
-    DesktopSession::runUntil([] { return false; });
+    // A selection made while the list changes under it reports what the shell shows: a
+    // switch, or a failure, never a switch that did not happen.
+    setShellSources("[('xkb', 'us'), ('xkb', 'fr')]");
+    const bool switched = selectNextInputSource();
+    EXPECT_EQ(diagnosticLog.back(), switched ? shellCurrent() : "failed -50");
+    diagnosticLog.clear();
+
+    // The extension reports the new list, and the chords cycle it.
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return sourceCount(*provider) == 2; }));
     const std::string first = session.chord();
+    EXPECT_EQ(first, shellCurrent());
     const std::string second = session.chord();
-    EXPECT_NE(first, second);
     EXPECT_EQ(second, shellCurrent());
+    EXPECT_NE(first, second);
+    for (const std::string& outcome : {first, second}) {
+        EXPECT_TRUE(outcome == "switched gnome:xkb:us" || outcome == "switched gnome:xkb:fr")
+            << outcome;
+    }
 }
 
 }  // namespace

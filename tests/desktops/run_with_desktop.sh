@@ -25,13 +25,34 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 kde|sway|gnome COMMAND [ARGUMENT ...]" >&2
   exit 2
 fi
+
+# The session runs in PID and mount namespaces of its own (with its own /proc, which the shell
+# reads about itself): when the script ends, the kernel ends every process the desktop started
+# (GNOME Shell's IBus daemon and accessibility bus, KWin's helpers), wherever they were
+# reparented, before the session's directory is removed. unshare ignores SIGTERM, so a stop from
+# outside (a timeout) ends the namespace by killing unshare.
+if [ -z "${KEYTURN_TEST_SESSION_NAMESPACE:-}" ]; then
+  session=$(mktemp -d /tmp/keyturn-desktop.XXXXXX)
+  chmod 755 "$session"
+  KEYTURN_TEST_SESSION_NAMESPACE=$session unshare --pid --fork --kill-child --mount-proc \
+    bash "$0" "$@" &
+  namespace=$!
+  trap 'kill -KILL "$namespace" 2>/dev/null' TERM INT
+  status=0
+  wait "$namespace" || status=$?
+  # A trapped signal ends the first wait early; the second waits for the namespace to be gone.
+  wait "$namespace" 2>/dev/null || true
+  rm -rf "$session"
+  exit "$status"
+fi
+session=$KEYTURN_TEST_SESSION_NAMESPACE
+unset KEYTURN_TEST_SESSION_NAMESPACE
+
 desktop=$1
 shift
 
-session=$(mktemp -d /tmp/keyturn-desktop.XXXXXX)
-chmod 755 "$session"
 pids=()
-cleanup() {
+stop_desktop() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
@@ -39,9 +60,8 @@ cleanup() {
   for pid in "${pids[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
-  rm -rf "$session"
 }
-trap cleanup EXIT
+trap stop_desktop EXIT
 
 export KEYTURN_TEST_SESSION=$session
 export XDG_RUNTIME_DIR=$session/runtime XDG_CONFIG_HOME=$session/config
@@ -149,14 +169,17 @@ if [ -f "$session/shell.pid" ]; then
   while kill -0 "\$(cat "$session/shell.pid")" 2>/dev/null; do sleep 0.1; done
 fi
 rm -f "$session/display"
-gnome-shell --headless --wayland --virtual-monitor 1024x768 >"$session/shell.log" 2>&1 &
+# Raised priority: the shell draws in software, and on a machine busy with builds its replies
+# would otherwise come later than the providers' time limit allows.
+nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
 echo \$! >"$session/shell.pid"
 for _ in \$(seq 600); do
   display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
-  if [ -n "\$display" ] && dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-      /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.gnome.Shell \
-      | grep -q "boolean true"; then
-    cp "\$(compgen -G "\$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -1)" "$session/xauthority"
+  # The shell says this line once its start-up is over: its extensions are loaded and it no
+  # longer keeps its main loop busy for seconds.
+  if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log"; then
+    # The newest: a shell that was stopped may have left its own behind.
+    cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
     echo "\$display" >"$session/display"
     exit 0
   fi
@@ -171,6 +194,8 @@ SCRIPT
 
 start_gnome() {
   start_system_bus
+  # Without animations a shell drawn in software answers on the bus sooner.
+  gsettings set org.gnome.desktop.interface enable-animations false
   gsettings set org.gnome.desktop.input-sources sources \
     "[('xkb', 'us'), ('xkb', 'de+nodeadkeys'), ('xkb', 'fr')]"
   export XDG_CURRENT_DESKTOP=GNOME XAUTHORITY=$session/xauthority

@@ -4,17 +4,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-#include "platform/linux/input_sources/input_source_provider.h"
-
 namespace keyturn::platform::input_sources {
 
 std::optional<QList<QVariant>> callOnSessionBus(const BusMethod& method,
-                                                const QList<QVariant>& arguments, QString* error) {
+                                                const QList<QVariant>& arguments, QString* error,
+                                                int waitMilliseconds) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(method.service, method.path, method.interface, method.name);
     call.setArguments(arguments);
     const QDBusMessage reply =
-        QDBusConnection::sessionBus().call(call, QDBus::Block, kLongestCallMilliseconds);
+        QDBusConnection::sessionBus().call(call, QDBus::Block, waitMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (error) {
             *error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();

@@ -40,11 +40,14 @@ bool holdsExtension(const std::string& extensions) {
     return std::filesystem::exists(extensions + "/" + kExtensionUuid + "/metadata.json", error);
 }
 
-// The major version of the running shell, as it says on the session bus.
+// The major version of the running shell, as it says on the session bus. Asked once, when the
+// extension is missing, and never while switching; a shell that has just started can keep its
+// main loop busy for a second or more, so this one call may wait that long.
 std::optional<int> shellMajorVersion() {
+    constexpr int kShellStartingMilliseconds = 3000;
     const auto reply = callOnSessionBus(
         {"org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get"},
-        {QString("org.gnome.Shell"), QString("ShellVersion")});
+        {QString("org.gnome.Shell"), QString("ShellVersion")}, nullptr, kShellStartingMilliseconds);
     if (!reply || reply->isEmpty()) {
         return std::nullopt;
     }
