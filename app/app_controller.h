@@ -79,7 +79,8 @@ public:
 
 private:
     // Builds the window with builder when absent, shows it in front, activates the app.
-    void openWindow(std::shared_ptr<platform::ui::Window>& window, void (AppController::*builder)());
+    void openWindow(std::shared_ptr<platform::ui::Window>& window,
+                    void (AppController::*builder)());
 };
 
 // The one controller, for the life of the process.

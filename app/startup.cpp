@@ -10,6 +10,7 @@
 #include "support/log.h"
 #include "support/notice_log.h"
 #include "support/settings_store.h"
+#include "switching/input_source_switching.h"
 
 namespace keyturn {
 
@@ -42,6 +43,7 @@ int runApplication() {
     NoticeLog noticeLog;
     platform::installNoticeSink(&noticeLog);
     loadSettings();
+    tellInputSourcesTheCombination();
     resetEngineState();
     appController = std::make_unique<AppController>();
 

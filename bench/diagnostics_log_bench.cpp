@@ -10,7 +10,9 @@
 #include "app/app_controller.h"
 #include "engine/engine_state.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt/qt_window.h"
 #include "support/log.h"
 #include "support/settings_store.h"
 
@@ -35,6 +37,10 @@ bool ensureQtApplication() {
 }
 
 // The controller with its Diagnostics window open on a log of `lines` lines.
+platform::qt::QtTextView& textViewOf(AppController& controller) {
+    return dynamic_cast<platform::qt::QtTextView&>(*controller.diagnosticTextView);
+}
+
 struct OpenDiagnostics {
     explicit OpenDiagnostics(int lines) {
         platform.toolkit = &toolkit;
@@ -44,7 +50,7 @@ struct OpenDiagnostics {
         diagnosticLog.assign(static_cast<std::size_t>(lines), kLine);
         appController = std::make_unique<AppController>();
         appController->openDiagnostics();
-        initial = appController->diagnosticTextView->string();
+        initial = textViewOf(*appController).string();
         QApplication::processEvents();
     }
     ~OpenDiagnostics() {
@@ -78,7 +84,7 @@ void runAdding(benchmark::State& state, AddLine addLine) {
             state.ResumeTiming();
         }
     }
-    if (!appController->diagnosticTextView->isEndVisible()) {
+    if (!textViewOf(*appController).isEndVisible()) {
         state.SkipWithError("the end of the log is not in view");
     }
 }
@@ -89,10 +95,10 @@ void BM_AppendDiagnosticLine(benchmark::State& state) {
 
 void BM_ReplaceWholeLogText(benchmark::State& state) {
     runAdding(state, [](AppController& controller) {
-        auto& view = *controller.diagnosticTextView;
+        auto& view = textViewOf(controller);
         view.setString(view.string() + "\n" + kLine);
         view.scrollToEnd();
-        controller.diagnosticsWindow->displayIfNeeded();
+        dynamic_cast<platform::qt::QtWindow&>(*controller.diagnosticsWindow).widget()->repaint();
     });
 }
 

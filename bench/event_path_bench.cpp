@@ -115,7 +115,7 @@ void acceptedFlagsChanged(benchmark::State& state, Tables tables) {
     bool shiftDown = false;
     for (auto _ : state) {
         shiftDown = !shiftDown;
-        path.change(shiftDown ? kFlagShift : 0, 56);
+        path.change(shiftDown ? platform::kFlagShift : 0, platform::kKeyCodeLeftShift);
         path.settle();
     }
     state.SetItemsProcessed(state.iterations());
@@ -126,12 +126,13 @@ void pressModeCombination(benchmark::State& state, Tables tables) {
     if (!EventPath::tableFound()) {
         state.SkipWithError("no English strings table");
     }
-    const std::uint64_t bothDown = kFlagShift | kFlagControl;
+    using platform::kFlagShift, platform::kKeyCodeLeftShift, platform::kKeyCodeLeftControl;
+    const std::uint64_t bothDown = kFlagShift | platform::kFlagControl;
     for (auto _ : state) {
-        path.change(kFlagShift, 56);
-        path.change(bothDown, 59);
-        path.change(kFlagShift, 59);
-        path.change(0, 56);
+        path.change(kFlagShift, kKeyCodeLeftShift);
+        path.change(bothDown, kKeyCodeLeftControl);
+        path.change(kFlagShift, kKeyCodeLeftControl);
+        path.change(0, kKeyCodeLeftShift);
         // Past the debounce interval, so every combination's request is accepted; the switch
         // itself is one more lookup-heavy event.
         path.platform().clock.advanceMilliseconds(200);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_toolkit.h"
 
 namespace {
@@ -70,7 +71,7 @@ void BM_TextViewAppendLine(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    if (!log.textView->isEndVisible()) {
+    if (!dynamic_cast<keyturn::platform::qt::QtTextView&>(*log.textView).isEndVisible()) {
         state.SkipWithError("the end of the log is not in view");
     }
     log.window->close();

@@ -1,13 +1,5 @@
 # The desktops' own layout services as input-source providers: one target per folder of
 # platform/linux/input_sources, each linking only what it talks through.
-find_package(Qt6 REQUIRED COMPONENTS DBus)
-pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
-
-# Session-bus calls with the providers' time limit, signal relays and name watches.
-keyturn_sources(desktop_dbus_sources platform/linux/input_sources/dbus/*.cpp)
-add_library(keyturn_linux_bus STATIC ${desktop_dbus_sources})
-set_target_properties(keyturn_linux_bus PROPERTIES AUTOMOC ON)
-target_link_libraries(keyturn_linux_bus PUBLIC keyturn_platform_api Qt6::DBus)
 
 # Unix sockets with deadlines (sway's and Hyprland's IPC).
 keyturn_sources(desktop_socket_sources platform/linux/input_sources/sockets/*.cpp)
@@ -21,7 +13,7 @@ target_link_libraries(keyturn_linux_indexed_layouts PUBLIC keyturn_platform_api)
 
 keyturn_sources(kde_sources platform/linux/input_sources/kde/*.cpp)
 add_library(keyturn_linux_kde STATIC ${kde_sources})
-target_link_libraries(keyturn_linux_kde PUBLIC keyturn_linux_bus keyturn_linux_indexed_layouts
+target_link_libraries(keyturn_linux_kde PUBLIC keyturn_linux_dbus keyturn_linux_indexed_layouts
   PRIVATE keyturn_linux_posix)
 
 keyturn_sources(sway_sources platform/linux/input_sources/sway/*.cpp)
@@ -34,12 +26,5 @@ target_link_libraries(keyturn_linux_hyprland PUBLIC keyturn_linux_sockets keytur
 
 keyturn_sources(gnome_sources platform/linux/input_sources/gnome/*.cpp)
 add_library(keyturn_linux_gnome STATIC ${gnome_sources})
-target_link_libraries(keyturn_linux_gnome PUBLIC keyturn_linux_bus keyturn_linux_indexed_layouts
+target_link_libraries(keyturn_linux_gnome PUBLIC keyturn_linux_dbus keyturn_linux_indexed_layouts
   PRIVATE keyturn_linux_posix PkgConfig::GIO)
-
-# The four as candidates of the session's provider chain.
-add_library(keyturn_linux_desktops STATIC
-  platform/linux/input_sources/desktop_candidates.cpp
-  platform/linux/input_sources/provider_choice.cpp)
-target_link_libraries(keyturn_linux_desktops PUBLIC keyturn_linux_kde keyturn_linux_sway
-  keyturn_linux_hyprland keyturn_linux_gnome keyturn_linux_x11)

@@ -28,8 +28,7 @@ void runPressMode(const std::string& source) {
         }
         comboActive = true;
         logCombination("log.comboDetectedOrderInsensitive", source);
-        requestInputSourceSwitch(logTr("reason.orderInsensitive", {shortcutDescription()}),
-                                 source);
+        requestInputSourceSwitch(logTr("reason.orderInsensitive", {shortcutDescription()}), source);
         return;
     }
     if (comboActive) {

@@ -31,10 +31,10 @@ platform::TimePoint lastFlagsAt = platform::distantPast();
 std::optional<std::int64_t> lastFlagsKeyCode;
 
 void resetEngineState() {
-    for (bool* flag : {&comboActive, &shiftDown, &matchedShiftDown, &leftShiftDown,
-                       &rightShiftDown, &controlDown, &commandDown, &optionDown,
-                       &leftControlDown, &rightControlDown, &leftCommandDown, &rightCommandDown,
-                       &leftOptionDown, &rightOptionDown, &selectedKey2Down, &extraModifierDown}) {
+    for (bool* flag : {&comboActive, &shiftDown, &matchedShiftDown, &leftShiftDown, &rightShiftDown,
+                       &controlDown, &commandDown, &optionDown, &leftControlDown, &rightControlDown,
+                       &leftCommandDown, &rightCommandDown, &leftOptionDown, &rightOptionDown,
+                       &selectedKey2Down, &extraModifierDown}) {
         *flag = false;
     }
     lastDiagnosticState.reset();

@@ -39,12 +39,6 @@ extern std::optional<std::uint64_t> lastFlagsRawValue;
 extern platform::TimePoint lastFlagsAt;
 extern std::optional<std::int64_t> lastFlagsKeyCode;
 
-// The family bits of the flags word; every other bit is ignored by the tracker.
-inline constexpr std::uint64_t kFlagShift = 0x20000;
-inline constexpr std::uint64_t kFlagControl = 0x40000;
-inline constexpr std::uint64_t kFlagOption = 0x80000;
-inline constexpr std::uint64_t kFlagCommand = 0x100000;
-
 // Sets the latch, the key flags, the last state and the time points to their start values
 // (the settings-driven variables are left as they are).
 void resetEngineState();

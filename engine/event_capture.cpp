@@ -12,9 +12,6 @@ namespace keyturn {
 
 namespace {
 
-constexpr std::uint64_t kInitialEventMask = 0x1C00;
-constexpr std::uint64_t kFamilyBits = kFlagShift | kFlagControl | kFlagOption | kFlagCommand;
-
 const std::string kEventTapSource = "EventTap";
 const std::string kGlobalMonitorSource = "GlobalMonitor";
 
@@ -25,13 +22,13 @@ void logKeyUp(std::int64_t keyCode, const std::string& source) {
 
 }  // namespace
 
-std::uint64_t eventMask = kInitialEventMask;
+std::uint64_t eventMask = platform::kKeyboardEventMask;
 std::unique_ptr<platform::RunLoopSource> eventTapRunLoopSource;
 std::unique_ptr<platform::MonitorHandle> globalEventMonitor;
 std::unique_ptr<platform::EventTapPort> eventTap;
 
 void resetEventCapture() {
-    eventMask = kInitialEventMask;
+    eventMask = platform::kKeyboardEventMask;
     eventTapRunLoopSource.reset();
     globalEventMonitor.reset();
 }
@@ -72,7 +69,7 @@ const platform::TapEvent* eventTapCallback(std::uint32_t type, const platform::T
 
 void globalMonitorHandler(const platform::MonitorEvent& event) {
     const std::int64_t keyCode = event.keyCode;
-    const std::uint64_t flags = event.modifierFlags & kFamilyBits;
+    const std::uint64_t flags = event.modifierFlags & platform::kFamilyFlags;
     switch (event.type) {
         case platform::kEventTypeKeyDown:
             handleKeyDown(keyCode, flags, kGlobalMonitorSource);

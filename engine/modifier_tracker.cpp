@@ -1,6 +1,7 @@
 #include "engine/modifier_tracker.h"
 
 #include "engine/engine_state.h"
+#include "platform/api/keyboard_events.h"
 
 namespace keyturn {
 
@@ -18,13 +19,13 @@ enum FamilyIndex { shiftFamily, controlFamily, commandFamily, optionFamily };
 
 // In the order families are cleared: Shift, Control, Command, Option.
 const Family kFamilies[] = {
-    {kFlagShift, &leftShiftDown, &rightShiftDown, &shiftDown},
-    {kFlagControl, &leftControlDown, &rightControlDown, &controlDown},
-    {kFlagCommand, &leftCommandDown, &rightCommandDown, &commandDown},
-    {kFlagOption, &leftOptionDown, &rightOptionDown, &optionDown},
+    {platform::kFlagShift, &leftShiftDown, &rightShiftDown, &shiftDown},
+    {platform::kFlagControl, &leftControlDown, &rightControlDown, &controlDown},
+    {platform::kFlagCommand, &leftCommandDown, &rightCommandDown, &commandDown},
+    {platform::kFlagOption, &leftOptionDown, &rightOptionDown, &optionDown},
 };
 
-// The modifier keys whose own events set a side flag. Caps Lock (57) is not tracked.
+// The modifier keys whose own events set a side flag. Caps Lock is not tracked.
 struct TrackedKey {
     std::int64_t keyCode;
     std::uint64_t familyBit;
@@ -32,10 +33,14 @@ struct TrackedKey {
 };
 
 const TrackedKey kTrackedKeys[] = {
-    {54, kFlagCommand, &rightCommandDown}, {55, kFlagCommand, &leftCommandDown},
-    {56, kFlagShift, &leftShiftDown},      {58, kFlagOption, &leftOptionDown},
-    {59, kFlagControl, &leftControlDown},  {60, kFlagShift, &rightShiftDown},
-    {61, kFlagOption, &rightOptionDown},   {62, kFlagControl, &rightControlDown},
+    {platform::kKeyCodeRightCommand, platform::kFlagCommand, &rightCommandDown},
+    {platform::kKeyCodeLeftCommand, platform::kFlagCommand, &leftCommandDown},
+    {platform::kKeyCodeLeftShift, platform::kFlagShift, &leftShiftDown},
+    {platform::kKeyCodeLeftOption, platform::kFlagOption, &leftOptionDown},
+    {platform::kKeyCodeLeftControl, platform::kFlagControl, &leftControlDown},
+    {platform::kKeyCodeRightShift, platform::kFlagShift, &rightShiftDown},
+    {platform::kKeyCodeRightOption, platform::kFlagOption, &rightOptionDown},
+    {platform::kKeyCodeRightControl, platform::kFlagControl, &rightControlDown},
 };
 
 enum class Side { either, left, right };

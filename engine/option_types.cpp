@@ -43,19 +43,35 @@ std::optional<ShiftOption> ShiftOption::init(std::string_view rawValue) {
     return caseWithRawValue<ShiftOption>(rawValue);
 }
 
-std::string ShiftOption::rawValue() const { return kShiftNames[value_].rawValue; }
-std::string ShiftOption::displayKey() const { return kShiftNames[value_].displayKey; }
-std::string ShiftOption::displayName() const { return tr(displayKey()); }
-std::string ShiftOption::logName() const { return logTr(displayKey()); }
+std::string ShiftOption::rawValue() const {
+    return kShiftNames[value_].rawValue;
+}
+std::string ShiftOption::displayKey() const {
+    return kShiftNames[value_].displayKey;
+}
+std::string ShiftOption::displayName() const {
+    return tr(displayKey());
+}
+std::string ShiftOption::logName() const {
+    return logTr(displayKey());
+}
 
 std::optional<Key2Option> Key2Option::init(std::string_view rawValue) {
     return caseWithRawValue<Key2Option>(rawValue);
 }
 
-std::string Key2Option::rawValue() const { return kKey2Names[value_].rawValue; }
-std::string Key2Option::displayKey() const { return kKey2Names[value_].displayKey; }
-std::string Key2Option::displayName() const { return tr(displayKey()); }
-std::string Key2Option::logName() const { return logTr(displayKey()); }
+std::string Key2Option::rawValue() const {
+    return kKey2Names[value_].rawValue;
+}
+std::string Key2Option::displayKey() const {
+    return kKey2Names[value_].displayKey;
+}
+std::string Key2Option::displayName() const {
+    return tr(displayKey());
+}
+std::string Key2Option::logName() const {
+    return logTr(displayKey());
+}
 
 std::string shortcutDescription() {
     return selectedShiftOption.displayName() + " + " + selectedKey2Option.displayName();

@@ -51,8 +51,8 @@ public:
 
     static std::optional<Key2Option> init(std::string_view rawValue);
     static constexpr std::array<Key2Option, 9> allCases() {
-        return {controlAny,  controlLeft, controlRight, commandAny, commandLeft,
-                commandRight, optionAny,  optionLeft,   optionRight};
+        return {controlAny,   controlLeft, controlRight, commandAny, commandLeft,
+                commandRight, optionAny,   optionLeft,   optionRight};
     }
 
     std::string rawValue() const;

@@ -10,7 +10,9 @@ namespace keyturn {
 
 namespace {
 
-const char* pressedWord(bool down) { return down ? "Pressed" : "Not Pressed"; }
+const char* pressedWord(bool down) {
+    return down ? "Pressed" : "Not Pressed";
+}
 
 }  // namespace
 

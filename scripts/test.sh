@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the warnings-as-errors
-# build with all tests (end-to-end ones under a private Xvfb), then the sanitizer build with
-# the behaviour and window tests.
+# Installs what is missing, builds everything and runs every test: the format check, the core
+# alone (no Qt, X11 or evdev) with its tests, the warnings-as-errors build with all tests
+# (end-to-end ones under a private Xvfb), then the sanitizer build with the behaviour and
+# window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+
+echo "== format =="
+bash scripts/check-format.sh
+
+echo "== build the core alone (no Qt, X11 or evdev) =="
+cmake -S . -B build-core -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_WERROR=ON -DKEYTURN_BUILD_PLATFORM=OFF >/dev/null
+cmake --build build-core -j"$jobs"
+ctest --test-dir build-core --output-on-failure -j"$jobs"
 
 echo "== build (warnings as errors) =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYTURN_WERROR=ON >/dev/null

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/option_types.h"
 #include "platform/api/backend.h"
 #include "support/log.h"
 
@@ -46,8 +47,7 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
 }  // namespace
 
 void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
-    platform::backend().mainQueue->async(
-        [reason, source] { runSwitchRequest(reason, source); });
+    platform::backend().mainQueue->async([reason, source] { runSwitchRequest(reason, source); });
 }
 
 bool selectNextInputSource() {
@@ -88,6 +88,11 @@ bool isTextInputSource(const platform::InputSource& source) {
     }
     const std::string type = source.type.value_or("");
     return type == platform::kTISTypeKeyboardLayout || type == platform::kTISTypeKeyboardInputMode;
+}
+
+void tellInputSourcesTheCombination() {
+    platform::backend().inputSources->combinationChosen(selectedShiftOption.rawValue(),
+                                                        selectedKey2Option.rawValue());
 }
 
 }  // namespace keyturn

@@ -12,5 +12,7 @@ void requestInputSourceSwitch(const std::string& reason, const std::string& sour
 bool selectNextInputSource();
 // Whether the source is a keyboard layout or input mode that may be selected.
 bool isTextInputSource(const platform::InputSource& source);
+// Tells the input-source service the combination now chosen.
+void tellInputSourcesTheCombination();
 
 }  // namespace keyturn

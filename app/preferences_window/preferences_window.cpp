@@ -13,6 +13,7 @@
 #include "engine/state_log.h"
 #include "support/app_language.h"
 #include "support/settings_store.h"
+#include "switching/input_source_switching.h"
 
 namespace keyturn {
 
@@ -96,6 +97,7 @@ void applyKeyOption(AppController& controller, Option option, Option& global,
     }
     global = option;
     save(option);
+    tellInputSourcesTheCombination();
     abandonComboAndLogState();
     controller.updatePreferencesUI();
     controller.updateStatusItem();

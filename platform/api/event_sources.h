@@ -4,14 +4,9 @@
 #include <functional>
 #include <memory>
 
-namespace keyturn::platform {
+#include "platform/api/keyboard_events.h"
 
-// Event type numbers shared by both sources, and the tap's two notices.
-inline constexpr std::uint32_t kEventTypeKeyDown = 10;
-inline constexpr std::uint32_t kEventTypeKeyUp = 11;
-inline constexpr std::uint32_t kEventTypeFlagsChanged = 12;
-inline constexpr std::uint32_t kEventTypeTapDisabledByTimeout = 0xFFFFFFFE;
-inline constexpr std::uint32_t kEventTypeTapDisabledByUserInput = 0xFFFFFFFF;
+namespace keyturn::platform {
 
 // A keyboard event as the session tap delivers it.
 struct TapEvent {

@@ -31,6 +31,14 @@ public:
     virtual std::optional<InputSource> currentKeyboardInputSource() = 0;
     // Selects the source; 0 means it is now selected, any other value is the failure status.
     virtual int selectInputSource(const InputSource& source) = 0;
+    // The combination the user chose, as the raw values of its Shift option and second key;
+    // told at start-up and after each change. A service whose own hot keys could fire on the
+    // same keys says so; by default nothing happens.
+    virtual void combinationChosen(const std::string& shiftRawValue,
+                                   const std::string& key2RawValue) {
+        (void)shiftRawValue;
+        (void)key2RawValue;
+    }
 };
 
 }  // namespace keyturn::platform

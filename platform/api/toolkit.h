@@ -60,11 +60,9 @@ public:
     virtual ~Image() = default;
     // An independent copy; changing it leaves this image as it is.
     virtual std::shared_ptr<Image> copy() const = 0;
-    virtual Size size() const = 0;
     virtual void setSize(Size size) = 0;
     // A template image follows the menu bar's appearance; otherwise it keeps its colours.
     virtual void setTemplate(bool isTemplate) = 0;
-    virtual bool isTemplate() const = 0;
 };
 
 class View;
@@ -110,12 +108,8 @@ public:
     virtual void layoutSubtreeIfNeeded() = 0;
     // The size the constraints need, from the natural sizes of the subviews.
     virtual Size fittingSize() = 0;
-    // The frame in the superview's coordinates (y grows downwards), after layout.
-    virtual Rect frame() = 0;
     virtual void setToolTip(const std::string& toolTip) = 0;
-    virtual std::string toolTip() const = 0;
     virtual void setEnabled(bool enabled) = 0;
-    virtual bool isEnabled() const = 0;
 
     LayoutAnchor leadingAnchor() { return {this, LayoutAttribute::leading}; }
     LayoutAnchor trailingAnchor() { return {this, LayoutAttribute::trailing}; }
@@ -131,19 +125,13 @@ public:
 class Label : public View {
 public:
     virtual void setFont(Font font) = 0;
-    virtual Font font() const = 0;
     virtual void setTextColor(Color color) = 0;
-    virtual Color textColor() const = 0;
     virtual void setAlignment(TextAlignment alignment) = 0;
-    virtual TextAlignment alignment() const = 0;
     virtual void setStringValue(const std::string& text) = 0;
-    virtual std::string stringValue() const = 0;
     // Shows text as a link to url: the given font, the link colour, underlined, aligned;
     // a click opens the url in the user's browser.
     virtual void setLinkValue(const std::string& text, const std::string& url, Font font,
                               TextAlignment alignment) = 0;
-    virtual std::optional<std::string> linkURL() const = 0;
-    virtual bool isUnderlined() const = 0;
 };
 
 class Control;
@@ -153,14 +141,10 @@ using Action = std::function<void(Control& sender)>;
 class Control : public View {
 public:
     virtual void setAction(Action action) = 0;
-    // Sends the control's action as a click of the user would.
-    virtual void performClick() = 0;
 };
 
 class Button : public Control {
 public:
-    virtual void setTitle(const std::string& title) = 0;
-    virtual std::string title() const = 0;
     virtual void setBezelStyle(BezelStyle style) = 0;
 };
 
@@ -180,10 +164,8 @@ class PopUpButton : public Control {
 public:
     virtual void addItemWithTitle(const std::string& title) = 0;
     virtual void setRepresentedObjectOfLastItem(const std::string& value) = 0;
-    virtual std::vector<PopUpItem> items() const = 0;
     // The selected item, or none when the pop-up is empty.
     virtual std::optional<PopUpItem> selectedItem() const = 0;
-    virtual int indexOfSelectedItem() const = 0;
     virtual void selectItemAtIndex(int index) = 0;
 };
 
@@ -194,14 +176,11 @@ public:
     virtual void setFont(Font font) = 0;
     virtual void setBackgroundColor(Color color) = 0;
     virtual void setString(const std::string& text) = 0;
-    virtual std::string string() const = 0;
     // Appends a line: after a line feed when the text is not empty. The end is scrolled into
     // view and drawn before the call returns; the cost does not grow with the text.
     virtual void appendLine(const std::string& line) = 0;
     // Scrolls the end of the text into view.
     virtual void scrollToEnd() = 0;
-    // True when the end of the text is in view.
-    virtual bool isEndVisible() = 0;
 };
 
 class ScrollView : public View {
@@ -215,64 +194,46 @@ class ImageView : public View {
 public:
     // Proportional scaling, up or down.
     virtual void setImage(std::shared_ptr<Image> image) = 0;
-    virtual std::shared_ptr<Image> image() const = 0;
 };
 
 class Window {
 public:
     virtual ~Window() = default;
     virtual void setTitle(const std::string& title) = 0;
-    virtual std::string title() const = 0;
     virtual void setReleasedWhenClosed(bool released) = 0;
     virtual void center() = 0;
     virtual Rect contentRect() = 0;
     virtual void setContentView(std::shared_ptr<View> view) = 0;
-    virtual std::shared_ptr<View> contentView() const = 0;
     virtual void setContentSize(Size size) = 0;
     virtual void makeKeyAndOrderFront() = 0;
     virtual bool isVisible() const = 0;
     // Hides the window; it can be shown again as it was.
     virtual void close() = 0;
     virtual void setLevel(int level) = 0;
-    virtual int level() const = 0;
     virtual void setCollectionBehavior(unsigned behavior) = 0;
-    virtual unsigned collectionBehavior() const = 0;
     virtual void setHidesOnDeactivate(bool hides) = 0;
-    virtual bool hidesOnDeactivate() const = 0;
     virtual void setMovableByWindowBackground(bool movable) = 0;
-    virtual bool isMovableByWindowBackground() const = 0;
-    virtual unsigned styleMask() const = 0;
-    virtual void displayIfNeeded() = 0;
 };
 
 class MenuItem {
 public:
     virtual ~MenuItem() = default;
     virtual void setTitle(const std::string& title) = 0;
-    virtual std::string title() const = 0;
-    virtual std::string keyEquivalent() const = 0;
-    virtual bool isSeparator() const = 0;
-    // Chooses the item as the user would.
-    virtual void trigger() = 0;
 };
 
 class Menu {
 public:
     virtual ~Menu() = default;
     virtual void addItem(std::shared_ptr<MenuItem> item) = 0;
-    virtual std::vector<std::shared_ptr<MenuItem>> items() const = 0;
 };
 
 class StatusBarButton {
 public:
     virtual ~StatusBarButton() = default;
     virtual void setImage(std::shared_ptr<Image> image) = 0;
-    virtual std::shared_ptr<Image> image() const = 0;
     virtual void setImagePosition(ImagePosition position) = 0;
     virtual void setTitle(const std::string& title) = 0;
-    virtual std::string title() const = 0;
     virtual void setToolTip(const std::string& toolTip) = 0;
-    virtual std::string toolTip() const = 0;
 };
 
 class StatusItem {
@@ -281,7 +242,6 @@ public:
     // The item's button, or none where the status bar cannot show the item.
     virtual StatusBarButton* button() = 0;
     virtual void setMenu(std::shared_ptr<Menu> menu) = 0;
-    virtual std::shared_ptr<Menu> menu() const = 0;
 };
 
 class Application {
@@ -290,7 +250,6 @@ public:
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     virtual void setApplicationIconImage(std::shared_ptr<Image> image) = 0;
     virtual void activateIgnoringOtherApps(bool ignoring) = 0;
-    virtual bool isActive() const = 0;
     // Ends the event loop; run() then returns.
     virtual void terminate() = 0;
     // Serves events, actions and the main queue until terminate(); returns 0 then.

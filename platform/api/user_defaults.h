@@ -17,18 +17,18 @@ struct StoredDate {
 // One stored value of any kind the store keeps.
 using DefaultsValue = std::variant<std::string, bool, std::int64_t, double, StoredDate>;
 
-// The per-user settings database.
+// The per-user settings database. A store keeps typed values; how they read as text and as
+// Booleans is the same for every store (platform/api/stored_values.h).
 class UserDefaults {
 public:
     virtual ~UserDefaults() = default;
     // The stored string (a stored number comes back as its decimal text), or none when
     // nothing is stored or the value is of another kind.
-    virtual std::optional<std::string> stringForKey(const std::string& key) = 0;
+    std::optional<std::string> stringForKey(const std::string& key);
     // The stored value of any kind, or none when nothing is stored.
     virtual std::optional<DefaultsValue> objectForKey(const std::string& key) = 0;
-    // The stored value read as a Boolean: a Boolean as stored, a number true when non-zero, a
-    // string true when it is YES, true or a non-zero number (any letter case), else false.
-    virtual bool boolForKey(const std::string& key) = 0;
+    // The stored value read as a Boolean (storedBool); false when nothing is stored.
+    bool boolForKey(const std::string& key);
     virtual void setObject(const std::string& value, const std::string& key) = 0;
     virtual void setBool(bool value, const std::string& key) = 0;
     // Flushes pending writes to persistent storage; true when that succeeded.

@@ -1,9 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <type_traits>
 #include <utility>
 
 namespace keyturn::platform::fake {
@@ -83,60 +80,12 @@ std::unique_ptr<Bundle> FakeBundles::bundleAtPath(const std::string& path) {
     return std::make_unique<FakeBundle>(found->second);
 }
 
-namespace {
-
-bool textReadsTrue(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (text == "yes" || text == "true") {
-        return true;
-    }
-    long long number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc{} && end == text.data() + text.size() && number != 0;
-}
-
-}  // namespace
-
-std::optional<std::string> FakeUserDefaults::stringForKey(const std::string& key) {
-    auto found = values.find(key);
-    if (found == values.end()) {
-        return std::nullopt;
-    }
-    if (auto* text = std::get_if<std::string>(&found->second)) {
-        return *text;
-    }
-    if (auto* number = std::get_if<std::int64_t>(&found->second)) {
-        return std::to_string(*number);
-    }
-    return std::nullopt;
-}
-
 std::optional<DefaultsValue> FakeUserDefaults::objectForKey(const std::string& key) {
     auto found = values.find(key);
     if (found == values.end()) {
         return std::nullopt;
     }
     return found->second;
-}
-
-bool FakeUserDefaults::boolForKey(const std::string& key) {
-    auto found = values.find(key);
-    if (found == values.end()) {
-        return false;
-    }
-    return std::visit(
-        [](const auto& value) -> bool {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                return textReadsTrue(value);
-            } else if constexpr (std::is_same_v<T, StoredDate>) {
-                return false;
-            } else {
-                return value != 0;
-            }
-        },
-        found->second);
 }
 
 void FakeUserDefaults::setObject(const std::string& value, const std::string& key) {

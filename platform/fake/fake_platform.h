@@ -96,9 +96,7 @@ public:
 
 class FakeUserDefaults : public UserDefaults {
 public:
-    std::optional<std::string> stringForKey(const std::string& key) override;
     std::optional<DefaultsValue> objectForKey(const std::string& key) override;
-    bool boolForKey(const std::string& key) override;
     void setObject(const std::string& value, const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
     bool synchronize() override;
@@ -123,6 +121,10 @@ public:
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     int selectInputSource(const InputSource& source) override;
+    void combinationChosen(const std::string& shiftRawValue,
+                           const std::string& key2RawValue) override {
+        combinations.push_back(shiftRawValue + "+" + key2RawValue);
+    }
     // Adds an ordinary keyboard layout with the given identifier.
     InputSource& addLayout(std::optional<std::string> identifier);
     std::optional<std::vector<InputSource>> sources = std::vector<InputSource>{};
@@ -130,6 +132,8 @@ public:
     std::optional<std::uint64_t> currentHandle;
     int selectStatus = 0;
     std::vector<std::uint64_t> selected;
+    // Each combination told, as "<shift raw value>+<second key raw value>".
+    std::vector<std::string> combinations;
 };
 
 class FakeEventTapPort;

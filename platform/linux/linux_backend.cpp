@@ -7,8 +7,8 @@
 #include "platform/api/backend.h"
 #include "platform/api/notices.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
-#include "platform/linux/input_sources/desktop_candidates.h"
-#include "platform/linux/input_sources/provider_choice.h"
+#include "platform/linux/input_sources/provider_chain.h"
+#include "platform/linux/input_sources/session_candidates.h"
 #include "platform/linux/loop/qt_main_queue.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/posix/config_home.h"
@@ -21,7 +21,6 @@
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
 #include "platform/linux/x11/xinput_event_tap.h"
-#include "platform/linux/x11/xkb_input_sources.h"
 
 namespace keyturn::platform {
 
@@ -62,12 +61,6 @@ void hintAtWaylandSession() {
     }
 }
 
-std::unique_ptr<InputSourceService> chooseSessionInputSources(Bundle& mainBundle) {
-    return input_sources::chooseInputSources(
-        input_sources::desktopCandidates(mainBundle.resourcePath().value_or("")),
-        [] { return std::make_unique<x11::XkbInputSourceService>(); });
-}
-
 }  // namespace
 
 // Members are made in declaration order and destroyed in reverse, so the Qt application is
@@ -81,7 +74,9 @@ struct LinuxBackend::Parts {
           bundles(executablePath),
           userDefaults(configHome),
           loginItems(configHome, executablePath),
-          inputSources(chooseSessionInputSources(bundles.mainBundle())) {}
+          inputSources(
+              input_sources::sessionCandidates(bundles.mainBundle().resourcePath().value_or("")),
+              input_sources::forcedProviderFromEnvironment()) {}
 
     std::unique_ptr<QApplication> application;
     std::string executablePath;
@@ -95,7 +90,7 @@ struct LinuxBackend::Parts {
     posix::PosixLocale locale;
     posix::PlistUserDefaults userDefaults;
     posix::XdgAutostartLoginItems loginItems;
-    std::unique_ptr<InputSourceService> inputSources;
+    input_sources::ProviderChain inputSources;
     x11::XInputEventTapService eventTaps;
     evdev::EvdevGlobalMonitorService globalMonitors;
     qt::QtToolkit toolkit;
@@ -114,7 +109,7 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .locale = &p.locale,
         .userDefaults = &p.userDefaults,
         .loginItems = &p.loginItems,
-        .inputSources = p.inputSources.get(),
+        .inputSources = &p.inputSources,
         .eventTaps = &p.eventTaps,
         .globalMonitors = &p.globalMonitors,
         .toolkit = &p.toolkit,

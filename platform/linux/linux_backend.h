@@ -6,8 +6,9 @@ namespace keyturn::platform {
 
 // The real platform of this process, installed as the backend while it lives: the Qt
 // application first (the event loop everything else is served by), then files, settings,
-// login items, the X tap and layouts, the evdev monitor and the Qt toolkit. Without any
-// display it runs on Qt's offscreen platform: no tray, no tap, but the rest works.
+// login items, the input sources (the chain of providers), the X tap, the evdev monitor and
+// the Qt toolkit. Without any display it runs on Qt's offscreen platform: no tray, no tap, but
+// the rest works.
 class LinuxBackend {
 public:
     // argc must outlive the backend (Qt keeps a reference to it).

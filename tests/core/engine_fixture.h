@@ -13,6 +13,7 @@
 
 #include "core/engine_start.h"
 #include "engine/engine_state.h"
+#include "platform/api/keyboard_events.h"
 #include "platform/fake/fake_platform.h"
 #include "support/app_language.h"
 #include "support/diagnostics_view.h"
@@ -22,24 +23,24 @@
 namespace keyturn::testing {
 
 // Family bits and the device-independent words the engine reads.
-inline constexpr std::uint64_t SH = kFlagShift;
-inline constexpr std::uint64_t CT = kFlagControl;
-inline constexpr std::uint64_t OP = kFlagOption;
-inline constexpr std::uint64_t CM = kFlagCommand;
-inline constexpr std::uint64_t CAPS = 0x10000;
+inline constexpr std::uint64_t SH = platform::kFlagShift;
+inline constexpr std::uint64_t CT = platform::kFlagControl;
+inline constexpr std::uint64_t OP = platform::kFlagOption;
+inline constexpr std::uint64_t CM = platform::kFlagCommand;
+inline constexpr std::uint64_t CAPS = platform::kFlagCapsLock;
 
-// Key codes.
-inline constexpr std::int64_t kLeftShift = 56;
-inline constexpr std::int64_t kRightShift = 60;
-inline constexpr std::int64_t kLeftControl = 59;
-inline constexpr std::int64_t kRightControl = 62;
-inline constexpr std::int64_t kLeftCommand = 55;
-inline constexpr std::int64_t kRightCommand = 54;
-inline constexpr std::int64_t kLeftOption = 58;
-inline constexpr std::int64_t kRightOption = 61;
-inline constexpr std::int64_t kCapsLock = 57;
-inline constexpr std::int64_t kFunction = 63;
-inline constexpr std::int64_t kLetterA = 0;
+// Key codes, short for the event scripts.
+inline constexpr std::int64_t kLeftShift = platform::kKeyCodeLeftShift;
+inline constexpr std::int64_t kRightShift = platform::kKeyCodeRightShift;
+inline constexpr std::int64_t kLeftControl = platform::kKeyCodeLeftControl;
+inline constexpr std::int64_t kRightControl = platform::kKeyCodeRightControl;
+inline constexpr std::int64_t kLeftCommand = platform::kKeyCodeLeftCommand;
+inline constexpr std::int64_t kRightCommand = platform::kKeyCodeRightCommand;
+inline constexpr std::int64_t kLeftOption = platform::kKeyCodeLeftOption;
+inline constexpr std::int64_t kRightOption = platform::kKeyCodeRightOption;
+inline constexpr std::int64_t kCapsLock = platform::kKeyCodeCapsLock;
+inline constexpr std::int64_t kFunction = platform::kKeyCodeFunction;
+inline constexpr std::int64_t kLetterA = platform::kKeyCodeLetterA;
 
 class CountingDiagnosticsView : public DiagnosticsView {
 public:

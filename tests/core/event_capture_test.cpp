@@ -78,10 +78,11 @@ TEST_F(EventCaptureTest, FlagsWordReachesTheDetectorAsEachSourceDefinesIt) {
         std::uint64_t seen;
     };
     const Case cases[] = {
-        {"monitor: Caps Lock and left Shift", true, CAPS | SH | 0x2, SH},
+        {"monitor: Caps Lock and left Shift", true, CAPS | SH | platform::kFlagLeftShift, SH},
         {"monitor: every family and more", true, 0xFFFFFFFFull, SH | CT | OP | CM},
         {"monitor: nothing", true, CAPS, 0},
-        {"tap: device bits kept", false, CAPS | SH | 0x2, CAPS | SH | 0x2},
+        {"tap: device bits kept", false, CAPS | SH | platform::kFlagLeftShift,
+         CAPS | SH | platform::kFlagLeftShift},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,9 +103,9 @@ TEST_F(EventCaptureTest, KeyEventsAreLoggedWithTheirSource) {
         const char* line;
     };
     const Case cases[] = {
-        {false, 11, 126, SH | 0x2, "up 126 EventTap"},
+        {false, 11, 126, SH | platform::kFlagLeftShift, "up 126 EventTap"},
         {true, 11, 126, SH, "up 126 GlobalMonitor"},
-        {false, 10, 7, SH | 0x2, "down 7 131074 EventTap"},
+        {false, 10, 7, SH | platform::kFlagLeftShift, "down 7 131074 EventTap"},
         {true, 10, 7, CAPS | SH, "down 7 131072 GlobalMonitor"},
     };
     installBothSources();

@@ -100,6 +100,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.noTextInputSources", 0},
     {"log.inputSourceSwitched", 1},
     {"log.inputSourceSwitchFailed", 1},
+    {"log.inputSourcesChosen", 2},
+    {"log.inputSourcesUnknownChoice", 2},
+    {"log.fcitx5HotKeyClash", 2},
     {"log.inputMonitoringHint", 0},
     {"log.globalMonitorStarted", 0},
     {"log.globalMonitorFailed", 0},
@@ -114,7 +117,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
-    {"log.inputSourcesChosen", 2},
     {"log.desktopLayoutServiceFailed", 2},
     {"log.waylandHint", 0},
     {"log.gnomeExtensionInstalled", 1},
@@ -123,7 +125,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 95);
+static_assert(std::size(kCatalogue) == 97);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

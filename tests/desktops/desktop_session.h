@@ -23,6 +23,9 @@
 
 namespace keyturn::testing {
 
+// The resources of the application bundle the build made, where the GNOME Shell extension is.
+inline const std::string kResources = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/Resources";
+
 // The engine inside a desktop session started by run_with_desktop.sh: the real X tap on the
 // session's Xwayland, the Qt main queue and the provider under test; every other interface
 // fake. Outcome lines are short ("switched kde:de", "failed -50", "unavailable") so a test

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_session.h"
-#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
 #include "platform/linux/input_sources/gnome/gnome_input_sources.h"
 #include "platform/linux/input_sources/gnome/gsettings_values.h"
 #include "platform/linux/input_sources/gnome/shell_extension.h"
@@ -18,12 +18,12 @@ namespace {
 
 namespace gnome = platform::input_sources::gnome;
 
-const std::string kResources = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/Resources";
-
 // The shell's current source, as our extension reads it from the shell.
 std::string shellCurrent() {
-    const auto reply = platform::input_sources::callOnSessionBus(
-        {gnome::kExtensionService, gnome::kExtensionPath, gnome::kExtensionInterface, "Current"});
+    platform::input_sources::dbus::BoundedCalls extension(
+        QDBusConnection::sessionBus(), gnome::kExtensionService, gnome::kExtensionPath,
+        gnome::kExtensionInterface);
+    const auto reply = extension.call("Current");
     return reply && reply->size() == 2 ? "switched gnome:" + (*reply)[0].toString().toStdString() +
                                              ":" + (*reply)[1].toString().toStdString()
                                        : "none";

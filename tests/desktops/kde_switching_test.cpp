@@ -2,33 +2,42 @@
 // switch KWin's layout, read back from KWin itself.
 
 #include <QDBusArgument>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "desktop_session.h"
-#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/kde/kde_keyboard_layouts.h"
+#include "platform/linux/input_sources/provider_chain.h"
+#include "platform/linux/input_sources/session_candidates.h"
 
 namespace keyturn::testing {
 namespace {
 
-using platform::input_sources::BusMethod;
-using platform::input_sources::callOnSessionBus;
-using platform::input_sources::sessionBusHasOwner;
+namespace dbus = platform::input_sources::dbus;
 
-BusMethod kwinMethod(const char* name) {
-    return {"org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", name};
+// KWin's layout service, asked directly.
+dbus::BoundedCalls::Reply callKwin(const char* method) {
+    dbus::BoundedCalls kwin(QDBusConnection::sessionBus(), "org.kde.keyboard", "/Layouts",
+                            "org.kde.KeyboardLayouts");
+    return kwin.call(method);
+}
+
+bool kwinOnTheBus() {
+    return dbus::nameHasOwner(QDBusConnection::sessionBus(), "org.kde.keyboard");
 }
 
 // KWin's active layout index, asked of KWin.
 int kwinActive() {
-    const auto reply = callOnSessionBus(kwinMethod("getLayout"));
+    const auto reply = callKwin("getLayout");
     return reply ? static_cast<int>(reply->first().toUInt()) : -1;
 }
 
 int kwinLayoutCount() {
-    const auto reply = callOnSessionBus(kwinMethod("getLayoutsList"));
+    const auto reply = callKwin("getLayoutsList");
     if (!reply) {
         return 0;
     }
@@ -54,7 +63,7 @@ void setKwinLayouts(const std::string& layouts, const std::string& variants, int
         << "[Layout]\nLayoutList=" << layouts << "\nVariantList=" << variants << "\nUse=true\n";
     ASSERT_TRUE(run("dbus-send --session --type=signal /Layouts org.kde.keyboard.reloadConfig"));
     for (int tries = 0; tries < 100; ++tries) {
-        if (count == 1 ? !sessionBusHasOwner("org.kde.keyboard") : kwinLayoutCount() == count) {
+        if (count == 1 ? !kwinOnTheBus() : kwinLayoutCount() == count) {
             return;
         }
         std::system("sleep 0.05");
@@ -113,20 +122,29 @@ TEST(KdeSwitching, ASelectionWhileTheListChangesReportsWhatKwinShows) {
     EXPECT_EQ(next, kwinActiveOutcome());
 }
 
-TEST(KdeSwitching, TheServiceLeavingAndComingBackIsFollowed) {
+// The session's chain follows KWin's layout service: KWin offers it only while there is more
+// than one layout, so with one layout the chain falls back to the XKB groups of the session's
+// Xwayland, and takes Plasma's layouts again once the service is back.
+TEST(KdeSwitching, TheChainFollowsTheServiceLeavingAndComingBack) {
     DesktopSession session;
     setKwinLayouts("us,de,fr", ",nodeadkeys,", 3);
-    auto provider = platform::input_sources::kde::kdeCandidate().make();
-    session.useProvider(*provider);
+    platform::input_sources::ProviderChain chain(
+        platform::input_sources::sessionCandidates(kResources), std::nullopt);
+    session.useProvider(chain);
+    ASSERT_EQ(chain.chosenName(), "kde");
     ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
 
     setKwinLayouts("us", "", 1);
-    EXPECT_EQ(session.switchFromUi(), "unavailable");
-    EXPECT_EQ(session.notices.back(), "log.desktopLayoutServiceFailed");
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return chain.chosenName() == "xkb"; }));
+    // The keymap KWin hands its Xwayland calls its one group "(unnamed)".
+    EXPECT_EQ(session.switchFromUi(), "switched xkb:(unnamed)");
 
     setKwinLayouts("us,fr", ",", 2);
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return chain.chosenName() == "kde"; }));
     const std::string outcome = session.switchFromUi();
     EXPECT_EQ(outcome, kwinActive() == 0 ? "switched kde:us" : "switched kde:fr");
+    EXPECT_EQ(std::count(session.notices.begin(), session.notices.end(), "log.inputSourcesChosen"),
+              3);
 }
 
 }  // namespace

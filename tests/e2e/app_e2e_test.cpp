@@ -6,17 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "app_process.h"
-#include "support/strings_file_parser.h"
+#include "english_lines.h"
 #include "test_screen.h"
 #include "test_x_client.h"
 
@@ -34,27 +31,8 @@ constexpr auto kLimit = 10000ms;
 constexpr unsigned kShiftR = 62;
 constexpr unsigned kControlL = 37;
 
-// The English text of a log key, with its one argument formatted in.
-std::string english(const std::string& key, const std::string& argument = "") {
-    static const auto table = [] {
-        std::ifstream file(KEYTURN_SOURCE_DIR "/Resources/en.lproj/Localizable.strings");
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return parseStringsFile(bytes.str()).value_or(std::map<std::string, std::string>{});
-    }();
-    const auto found = table.find(key);
-    if (found == table.end()) {
-        return key;
-    }
-    std::string text = found->second;
-    if (const auto at = text.find("%@"); at != std::string::npos) {
-        text.replace(at, 2, argument);
-    }
-    return text;
-}
-
 std::string startedLine() {
-    return english("log.appStarted", english("shift.any") + " + " + english("key2.control.any"));
+    return english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
 }
 
 class AppE2eTest : public ::testing::Test {
@@ -88,6 +66,9 @@ protected:
                 {"LC_MESSAGES", std::nullopt},
                 {"QT_QPA_PLATFORM", std::nullopt},
                 {"WAYLAND_DISPLAY", std::nullopt},
+                // A bus of nobody's: no input-method framework of the developer's session.
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus"},
+                {"KEYTURN_INPUT_SOURCES", std::nullopt},
                 {"DISPLAY", shownOn}};
     }
 
@@ -129,10 +110,12 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         const char* user;
         bool withDisplay;
         const char* tapKey;
+        // The input sources chosen; none without a display (nor any framework).
+        std::vector<std::string> chosen;
     };
     const Case cases[] = {
-        {"on-the-display", true, "log.eventTapStarted"},
-        {"without-display", false, "log.eventTapCreateFailed"},
+        {"on-the-display", true, "log.eventTapStarted", {"Input sources: XKB groups (us, de, fr)"}},
+        {"without-display", false, "log.eventTapCreateFailed", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -140,14 +123,17 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         const auto lines = app.lineTexts();
-        ASSERT_EQ(lines.size(), 5u);
+        const std::size_t first = c.chosen.size();
+        ASSERT_EQ(lines.size(), first + 5);
+        const std::string& monitorLine = lines[first + 2];
         // This machine may or may not let the monitor read the keyboards.
-        EXPECT_TRUE(lines[2] == english("log.globalMonitorStarted") ||
-                    lines[2] == english("log.globalMonitorFailed"))
-            << lines[2];
-        const std::vector<std::string> expected{english("log.inputMonitoringHint"),
-                                                english("log.launchAtLoginEnabled"), lines[2],
-                                                english(c.tapKey), startedLine()};
+        EXPECT_TRUE(monitorLine == english("log.globalMonitorStarted") ||
+                    monitorLine == english("log.globalMonitorFailed"))
+            << monitorLine;
+        std::vector<std::string> expected = c.chosen;
+        expected.insert(expected.end(),
+                        {english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled"),
+                         monitorLine, english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }

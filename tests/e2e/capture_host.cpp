@@ -6,11 +6,8 @@
 #include <iostream>
 
 #include "capture_backend.h"
-#include "engine/engine_state.h"
-#include "engine/event_capture.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/x11/xinput_event_tap.h"
-#include "support/log.h"
 
 int main(int argc, char** argv) {
     using namespace keyturn;
@@ -18,17 +15,7 @@ int main(int argc, char** argv) {
     platform::loop::SteadyClock clock;
     platform::x11::XInputEventTapService taps;
     testing::CaptureBackend backend(clock, taps);
-
-    selectedShiftOption = ShiftOption::any;
-    selectedKey2Option = Key2Option::controlAny;
-    orderInsensitiveEnabled = true;
-    hotkeysEnabled = true;
-    debugLogging = false;
-    resetEngineState();
-    resetEventCapture();
-    createEventTap();
-    ensureEventTap();
-    if (!eventTap) {
+    if (!testing::startCaptureEngine()) {
         std::cerr << "capture_host: no tap\n";
         return 1;
     }

@@ -25,70 +25,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "switch_probe.h"
 #include "test_x_client.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Microseconds = std::chrono::duration<double, std::micro>;
+using namespace keyturn::testing;
 
-constexpr unsigned kShiftL = 50;
-constexpr unsigned kControlL = 37;
 constexpr int kBlocks = 10;
-constexpr int kSamplesPerBlock = 20;
 constexpr auto kIdleTime = std::chrono::seconds(10);
-constexpr auto kGiveUpAfter = std::chrono::milliseconds(1000);
 // The engine takes one switch request per 0.2 s; samples of ours are spaced beyond that.
 constexpr auto kDebounceGap = std::chrono::milliseconds(220);
-
-struct Samples {
-    std::vector<double> microseconds;
-    int missed = 0;
-};
-
-// One switch by Shift_L then Control_L; its time, or none when no group change came.
-std::optional<double> timeSwitch(keyturn::testing::TestXClient& client) {
-    client.key(kShiftL, true);
-    const auto start = Clock::now();
-    client.sendKey(kControlL, true);
-    const bool switched = client.waitForGroupChange(kGiveUpAfter);
-    const double elapsed = Microseconds(Clock::now() - start).count();
-    client.key(kControlL, false);
-    client.key(kShiftL, false);
-    return switched ? std::optional<double>(elapsed) : std::nullopt;
-}
-
-// One block of samples, after a switch that is not counted (the first use of every path).
-void measureBlock(keyturn::testing::TestXClient& client, std::chrono::milliseconds gap,
-                  Samples& samples) {
-    timeSwitch(client);
-    std::this_thread::sleep_for(gap);
-    for (int i = 0; i < kSamplesPerBlock; ++i) {
-        if (const auto time = timeSwitch(client)) {
-            samples.microseconds.push_back(*time);
-        } else {
-            ++samples.missed;
-        }
-        std::this_thread::sleep_for(gap);
-    }
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size()));
-    return values[std::min(rank, values.size() - 1)];
-}
-
-void report(const char* name, const Samples& samples) {
-    std::printf("%-14s median %8.1f us   p99 %8.1f us   (%zu samples, %d without a switch)\n", name,
-                percentile(samples.microseconds, 0.5), percentile(samples.microseconds, 0.99),
-                samples.microseconds.size(), samples.missed);
-}
 
 // User plus system CPU time of a process, in clock ticks.
 long cpuTicks(pid_t pid) {
@@ -164,14 +113,16 @@ int main() {
             std::this_thread::sleep_for(kIdleTime);
             idleTicks = cpuTicks(host) - before;
         }
-        measureBlock(client, kDebounceGap, ours);
+        measureBlock(
+            client, kDebounceGap, [&] { return groupChanged(client); }, ours);
         stopHost(host);
 
         if (!setKeyboardOption("grp:ctrl_shift_toggle")) {
             std::cerr << "switch_latency_probe: setxkbmap failed\n";
             return 1;
         }
-        measureBlock(client, std::chrono::milliseconds(1), server);
+        measureBlock(
+            client, std::chrono::milliseconds(1), [&] { return groupChanged(client); }, server);
         setKeyboardOption("");
     }
 

@@ -256,9 +256,3 @@ TEST_F(SwitchingEndToEndTest, CombinationSwitchesTheLayoutGroup) {
 
 }  // namespace
 }  // namespace keyturn::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,8 +5,8 @@
 
 #include "linux/scratch_directory.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
+#include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
 #include "platform/linux/x11/xinput_event_tap.h"
-#include "platform/linux/x11/xkb_input_sources.h"
 
 namespace keyturn::platform {
 namespace {
@@ -37,7 +37,7 @@ TEST(CaptureUnavailableTest, WithoutADisplayThereIsNoTapAndNoInputSource) {
     EXPECT_EQ(taps.createTap(0x1C00, [](std::uint32_t, const TapEvent* event) { return event; }),
               nullptr);
 
-    x11::XkbInputSourceService sources;
+    input_sources::xkb::XkbGroupsProvider sources;
     EXPECT_EQ(sources.enabledKeyboardInputSources(), std::nullopt);
     EXPECT_EQ(sources.currentKeyboardInputSource(), std::nullopt);
     EXPECT_EQ(sources.selectInputSource(InputSource{}), -50);

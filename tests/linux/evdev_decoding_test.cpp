@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/api/keyboard_events.h"
 #include "platform/linux/evdev/evdev_decoder.h"
 
 namespace keyturn::platform {
@@ -52,11 +53,11 @@ std::vector<MonitorEvent> decodeRecording(std::string_view hex) {
     return decoded;
 }
 
-constexpr std::uint64_t CAPS = 0x10000;
-constexpr std::uint64_t SH = 0x20000;
-constexpr std::uint64_t CT = 0x40000;
-constexpr std::uint64_t OP = 0x80000;
-constexpr std::uint64_t CM = 0x100000;
+constexpr std::uint64_t CAPS = kFlagCapsLock;
+constexpr std::uint64_t SH = kFlagShift;
+constexpr std::uint64_t CT = kFlagControl;
+constexpr std::uint64_t OP = kFlagOption;
+constexpr std::uint64_t CM = kFlagCommand;
 
 // Only key records count, and the modifier flags carry the families and Caps Lock, never the
 // side of the key.

@@ -1,11 +1,10 @@
 #include "platform/linux/posix/plist_user_defaults.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -92,50 +91,10 @@ TEST_F(PlistUserDefaultsTest, EverySettingSurvivesARestart) {
         PlistUserDefaults restarted(configHome());
         useStore(restarted);
         expectLoaded(settings);
-        EXPECT_TRUE(std::holds_alternative<bool>(*restarted.objectForKey(hotkeysEnabledSettingsKey)));
+        EXPECT_TRUE(
+            std::holds_alternative<bool>(*restarted.objectForKey(hotkeysEnabledSettingsKey)));
     }
     fake.install();
-}
-
-struct TypedCase {
-    const char* element;
-    std::optional<std::string> text;
-    bool readsTrue;
-    std::optional<DefaultsValue> object;
-};
-
-TEST_F(PlistUserDefaultsTest, ReadsEveryKindAsTheDatabaseDoes) {
-    const TypedCase cases[] = {
-        {"<string>fr</string>", "fr", false, std::string("fr")},
-        {"<string>YES</string>", "YES", true, std::string("YES")},
-        {"<string>yes</string>", "yes", true, std::string("yes")},
-        {"<string>TRUE</string>", "TRUE", true, std::string("TRUE")},
-        {"<string>12</string>", "12", true, std::string("12")},
-        {"<string>0.5</string>", "0.5", true, std::string("0.5")},
-        {"<string>0</string>", "0", false, std::string("0")},
-        {"<string>no</string>", "no", false, std::string("no")},
-        {"<string>abc</string>", "abc", false, std::string("abc")},
-        {"<string>inf</string>", "inf", false, std::string("inf")},
-        {"<string></string>", "", false, std::string("")},
-        {"<integer>3</integer>", "3", true, std::int64_t{3}},
-        {"<integer>-2</integer>", "-2", true, std::int64_t{-2}},
-        {"<integer>0</integer>", "0", false, std::int64_t{0}},
-        {"<real>1.5</real>", "1.5", true, 1.5},
-        {"<real>0.0</real>", "0", false, 0.0},
-        {"<true/>", std::nullopt, true, true},
-        {"<false/>", std::nullopt, false, false},
-        {"<date>2001-01-01T00:00:10Z</date>", std::nullopt, false, StoredDate{978307210}},
-        {"<array><string>x</string></array>", std::nullopt, false, std::nullopt},
-        {"<data>AAE=</data>", std::nullopt, false, std::nullopt},
-    };
-    for (const TypedCase& c : cases) {
-        writeFile(plistWith(std::string("<key>K</key>") + c.element));
-        PlistUserDefaults store(configHome());
-        EXPECT_EQ(store.stringForKey("K"), c.text) << c.element;
-        EXPECT_EQ(store.boolForKey("K"), c.readsTrue) << c.element;
-        EXPECT_EQ(store.objectForKey("K"), c.object) << c.element;
-        EXPECT_EQ(store.objectForKey("Other"), std::nullopt) << c.element;
-    }
 }
 
 TEST_F(PlistUserDefaultsTest, SynchronizeKeepsWhatAnotherProgramWroteMeanwhile) {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "temporary_directory.h"
+#include "scratch_directory.h"
 
 namespace keyturn::platform::posix {
 namespace {
 
-using keyturn::testing::TemporaryDirectory;
+using keyturn::testing::ScratchDirectory;
 
 const std::string kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -21,10 +21,8 @@ const std::string kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class PosixBundlesTest : public ::testing::Test {
 protected:
-    std::string at(const std::string& relative) const {
-        return (directory.path() / relative).string();
-    }
-    TemporaryDirectory directory;
+    std::string at(const std::string& relative) const { return directory.path(relative); }
+    ScratchDirectory directory;
 };
 
 TEST_F(PosixBundlesTest, ExecutableInsideAnAppBundleBelongsToTheApp) {

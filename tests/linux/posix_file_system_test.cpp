@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "temporary_directory.h"
+#include "scratch_directory.h"
 
 namespace keyturn::platform::posix {
 namespace {
 
-using keyturn::testing::TemporaryDirectory;
+using keyturn::testing::ScratchDirectory;
 
 struct ObjectCase {
     const char* name;
@@ -21,20 +21,20 @@ struct ObjectCase {
 };
 
 TEST(PosixFileSystem, AnswersForEachKindOfObject) {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     std::string file = directory.write("table.strings", "\"a\" = \"1\";");
     std::string empty = directory.write("empty", "");
     std::string folder = directory.makeDirectory("en.lproj");
-    std::filesystem::path dangling = directory.path() / "dangling";
-    std::filesystem::create_symlink(directory.path() / "nowhere", dangling);
-    std::filesystem::path linked = directory.path() / "linked";
+    std::filesystem::path dangling = directory.path("dangling");
+    std::filesystem::create_symlink(directory.path("nowhere"), dangling);
+    std::filesystem::path linked = directory.path("linked");
     std::filesystem::create_symlink(file, linked);
 
     const ObjectCase cases[] = {
         {"regular file", file, true, true, "\"a\" = \"1\";"},
         {"empty file", empty, true, true, ""},
         {"directory", folder, true, false, std::nullopt},
-        {"missing", (directory.path() / "missing").string(), false, false, std::nullopt},
+        {"missing", directory.path("missing"), false, false, std::nullopt},
         {"dangling link", dangling.string(), false, false, std::nullopt},
         {"link to a file", linked.string(), true, true, "\"a\" = \"1\";"},
     };
@@ -47,7 +47,7 @@ TEST(PosixFileSystem, AnswersForEachKindOfObject) {
 }
 
 TEST(PosixFileSystem, FilesOver16MiBAreUnreadable) {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     std::string large = directory.write("large", "");
     std::filesystem::resize_file(large, 16 * 1024 * 1024 + 1);
     PosixFileSystem files;
@@ -56,7 +56,7 @@ TEST(PosixFileSystem, FilesOver16MiBAreUnreadable) {
 }
 
 TEST(PosixFileSystem, IdentityChangesWhenTheFileIsReplacedOrRewritten) {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     PosixFileSystem files;
     std::string path = directory.write("table", "one");
     std::optional<FileIdentity> first = files.identity(path);

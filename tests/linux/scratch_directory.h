@@ -1,11 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
 
 namespace keyturn::testing {
@@ -34,6 +33,11 @@ public:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file.string();
+    }
+
+    std::string makeDirectory(const std::string& relative) const {
+        std::filesystem::create_directories(path(relative));
+        return path(relative);
     }
 
     std::string read(const std::string& relative) const {

@@ -9,14 +9,14 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/posix/plist_property_lists.h"
 #include "platform/linux/posix/posix_file_system.h"
+#include "scratch_directory.h"
 #include "support/log.h"
 #include "support/strings_table.h"
-#include "temporary_directory.h"
 
 namespace keyturn {
 namespace {
 
-using keyturn::testing::TemporaryDirectory;
+using keyturn::testing::ScratchDirectory;
 using namespace std::string_literals;
 
 const std::string kTable = "en.lproj/Localizable.strings";
@@ -49,13 +49,13 @@ protected:
         resetStringsTablesForTesting();
         platform.fileSystem = &files;
         platform.propertyLists = &propertyLists;
-        platform.bundles.main.path = directory.path().string();
-        platform.bundles.main.resources = directory.path().string();
+        platform.bundles.main.path = directory.path();
+        platform.bundles.main.resources = directory.path();
         platform.install();
     }
     ~StringsTableFilesTest() override { resetStringsTablesForTesting(); }
 
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     platform::posix::PosixFileSystem files;
     platform::posix::PlistPropertyLists propertyLists;
     platform::fake::FakePlatform platform;
@@ -94,7 +94,7 @@ TEST_F(StringsTableFilesTest, EveryKindOfEnglishTableGivesTheLineTheRulesSay) {
     for (const TableCase& c : cases) {
         // Each case on its own: a file made right after another can share its identity.
         resetStringsTablesForTesting();
-        std::filesystem::remove_all(directory.path() / "en.lproj");
+        std::filesystem::remove_all(directory.path("en.lproj"));
         if (c.content) {
             directory.write(kTable, *c.content);
         } else {

@@ -1,13 +1,11 @@
-#include "platform/linux/posix/xdg_autostart_login_items.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/linux/posix/desktop_entry.h"
+#include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "scratch_directory.h"
 
 namespace keyturn {
@@ -45,8 +43,10 @@ TEST_F(XdgAutostartTest, RegisterWritesAnEntryThatStartsThisProgramAndUnregister
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Orvane Keyturn\n"
-              "Exec=\"" + scratch.path("bin/OrvaneKeyturn") + "\"\n"
-              "X-GNOME-Autostart-enabled=true\n");
+              "Exec=\"" +
+                  scratch.path("bin/OrvaneKeyturn") +
+                  "\"\n"
+                  "X-GNOME-Autostart-enabled=true\n");
 
     ASSERT_EQ(items.unregisterItem(), std::nullopt);
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
@@ -69,7 +69,8 @@ TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
          LoginItemStatus::requiresApproval},
         {"off for GNOME", "[Desktop Entry]\nExec=<exec>\nX-GNOME-Autostart-enabled=false\n",
          LoginItemStatus::requiresApproval},
-        {"hidden in another group", "[Desktop Entry]\nExec=<exec>\n[Desktop Action x]\nHidden=true\n",
+        {"hidden in another group",
+         "[Desktop Entry]\nExec=<exec>\n[Desktop Action x]\nHidden=true\n",
          LoginItemStatus::enabled},
         {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n",
          LoginItemStatus::notRegistered},
@@ -95,7 +96,8 @@ TEST_F(XdgAutostartTest, AProgramThatIsGoneIsNotFoundAndCannotBeRegistered) {
     EXPECT_EQ(items.status(), LoginItemStatus::notFound);
     std::optional<platform::LoginItemError> error = items.registerItem();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->localizedDescription, scratch.path("bin/gone") + ": No such file or directory");
+    EXPECT_EQ(error->localizedDescription,
+              scratch.path("bin/gone") + ": No such file or directory");
 }
 
 TEST_F(XdgAutostartTest, AFailureNamesThePathAndTheSystemsReason) {
@@ -110,10 +112,10 @@ TEST_F(XdgAutostartTest, AFailureNamesThePathAndTheSystemsReason) {
 // desktop's rules into exactly itself.
 TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
     const char* names[] = {
-        "plain",        "with blank",   "two  blanks ", "quote\"d",   "single'quote",
-        "back\\slash",  "trailing\\",   "dollar$HOME",  "${HOME}",    "percent%U",
-        "%%",           "back`tick`",   "semi;colon&",  "tab\\t",     "\\s",
-        "ünïcode ☃",    "mix \\\" $ % `",
+        "plain",       "with blank",     "two  blanks ", "quote\"d", "single'quote",
+        "back\\slash", "trailing\\",     "dollar$HOME",  "${HOME}",  "percent%U",
+        "%%",          "back`tick`",     "semi;colon&",  "tab\\t",   "\\s",
+        "ünïcode ☃",   "mix \\\" $ % `",
     };
     for (const char* name : names) {
         std::string path = program(name);
@@ -126,12 +128,9 @@ TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
 
 TEST(DesktopEntryExec, QuotesByTheDesktopEntryRules) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/x/a b", R"("/x/a b")"},
-        {"/x/a\"b", R"("/x/a\\"b")"},
-        {"/x/a\\b", R"("/x/a\\\\b")"},
-        {"/x/$HOME", R"("/x/\\$HOME")"},
-        {"/x/a`b", R"("/x/a\\`b")"},
-        {"/x/100%", R"("/x/100%%")"},
+        {"/x/a b", R"("/x/a b")"},     {"/x/a\"b", R"("/x/a\\"b")"},
+        {"/x/a\\b", R"("/x/a\\\\b")"}, {"/x/$HOME", R"("/x/\\$HOME")"},
+        {"/x/a`b", R"("/x/a\\`b")"},   {"/x/100%", R"("/x/100%%")"},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(execValueFor(path), expected) << path;

@@ -1,3 +1,6 @@
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -16,9 +19,9 @@ protected:
         ASSERT_TRUE(controller->aboutWindow);
     }
 
-    // The one label made so far that shows text, or none when there is not exactly one.
-    std::shared_ptr<ui::Label> theLabelShowing(const std::string& text) {
-        const auto found = toolkit.labelsShowing(text);
+    // The one label of the window that shows text, or none when there is not exactly one.
+    QLabel* theLabelShowing(const std::string& text) {
+        const auto found = labelsShowing(*controller->aboutWindow, text);
         return found.size() == 1 ? found.front() : nullptr;
     }
 };
@@ -36,7 +39,6 @@ TEST_F(AboutWindowTest, ShowsTheBundleVersionOrElse1Point0) {
             platform.bundles.main.info["CFBundleShortVersionString"] = *c.bundleVersion;
         }
         discard(controller->aboutWindow);
-        toolkit.labels.clear();
 
         openAbout();
 
@@ -48,7 +50,7 @@ TEST_F(AboutWindowTest, NameIsUntranslatedAndTheAuthorIsCredited) {
     currentLanguage = AppLanguage::ja;
     openAbout();
 
-    EXPECT_EQ(controller->aboutWindow->title(), "情報");
+    EXPECT_EQ(titleOf(*controller->aboutWindow), "情報");
     EXPECT_TRUE(theLabelShowing("Orvane Keyturn"));
     EXPECT_TRUE(theLabelShowing("By Orvane Labs"));
 }
@@ -57,34 +59,38 @@ TEST_F(AboutWindowTest, LinksShowTheirFullAddressCentredUnderlinedAt13PointMediu
     openAbout();
     for (const std::string url : {"https://orvane.example/", "https://orvane.example/keyturn/"}) {
         SCOPED_TRACE(url);
-        const auto link = theLabelShowing(url);
+        const auto* link = theLabelShowing(url);
         ASSERT_TRUE(link);
-        EXPECT_EQ(link->linkURL(), url);
-        EXPECT_TRUE(link->isUnderlined());
-        EXPECT_EQ(link->textColor(), ui::Color::link);
-        EXPECT_EQ(link->alignment(), ui::TextAlignment::center);
-        EXPECT_EQ(link->font().pointSize, 13);
-        EXPECT_EQ(link->font().weight, ui::FontWeight::medium);
+        QTextDocument shown;
+        shown.setHtml(link->text());
+        const QTextCharFormat format = shown.begin().begin().fragment().charFormat();
+        EXPECT_EQ(format.anchorHref().toStdString(), url);
+        EXPECT_TRUE(format.fontUnderline());
+        EXPECT_EQ(format.foreground().color(), link->palette().color(QPalette::Link));
+        EXPECT_EQ(link->foregroundRole(), QPalette::Link);
+        EXPECT_TRUE(link->alignment() & Qt::AlignHCenter);
+        EXPECT_EQ(link->font().pixelSize(), 13);
+        EXPECT_EQ(link->font().weight(), QFont::Medium);
     }
 }
 
 TEST_F(AboutWindowTest, TheColumnFillsTheWindowDownToTheButton) {
     openAbout();
     const auto content = controller->aboutWindow->contentRect();
-    const auto button = toolkit.buttonTitled("Diagnostics")->frame();
-    const auto productPage = theLabelShowing("https://orvane.example/keyturn/")->frame();
+    const QRect button = buttonTitled(*controller->aboutWindow, "Diagnostics")->geometry();
+    const QRect productPage = theLabelShowing("https://orvane.example/keyturn/")->geometry();
 
     EXPECT_NEAR(content.width, 360, 1);
-    EXPECT_NEAR(button.y, productPage.y + productPage.height + 20, 1);
-    EXPECT_NEAR(button.y + button.height, content.height - 24, 1);
+    EXPECT_NEAR(button.y(), productPage.bottom() + 1 + 20, 1);
+    EXPECT_NEAR(button.bottom() + 1, content.height - 24, 1);
 }
 
 TEST_F(AboutWindowTest, TheDiagnosticsButtonOpensDiagnosticsAndLeavesAboutOpen) {
     openAbout();
-    auto button = toolkit.buttonTitled("Diagnostics");
+    auto* button = buttonTitled(*controller->aboutWindow, "Diagnostics");
     ASSERT_TRUE(button);
 
-    button->performClick();
+    QTest::mouseClick(button, Qt::LeftButton);
 
     ASSERT_TRUE(controller->diagnosticsWindow);
     EXPECT_TRUE(controller->diagnosticsWindow->isVisible());

@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include <QAction>
+#include <QMenu>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "controller_fixture.h"
 #include "engine/engine_state.h"
+#include "platform/linux/qt/qt_image.h"
 #include "support/app_language.h"
 
 namespace keyturn::testing {
@@ -21,29 +24,31 @@ constexpr const char* kSourceResources = KEYTURN_SOURCE_DIR "/Resources";
 TEST_F(ControllerTest, StatusMenuIsAboutPreferencesSeparatorQuitEachDoingItsJob) {
     struct Entry {
         const char* title;  // none: the separator
-        const char* keyEquivalent;
+        const char* shortcut;
     };
     const std::vector<Entry> expected{
-        {"About", ""}, {"Preferences", ","}, {nullptr, ""}, {"Quit", "q"}};
-    const auto items = controller->statusItem->menu()->items();
+        {"About", ""}, {"Preferences", "Ctrl+,"}, {nullptr, ""}, {"Quit", "Ctrl+Q"}};
+    const auto items = statusMenu().actions();
 
-    ASSERT_EQ(items.size(), expected.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(items[i]->isSeparator(), expected[i].title == nullptr);
-        EXPECT_EQ(items[i]->title(), expected[i].title ? expected[i].title : "");
-        EXPECT_EQ(items[i]->keyEquivalent(), expected[i].keyEquivalent);
+        const QAction& item = *items[static_cast<qsizetype>(i)];
+        EXPECT_EQ(item.isSeparator(), expected[i].title == nullptr);
+        EXPECT_EQ(item.text().toStdString(), expected[i].title ? expected[i].title : "");
+        EXPECT_EQ(item.shortcut().toString(QKeySequence::PortableText).toStdString(),
+                  expected[i].shortcut);
     }
-    EXPECT_EQ(items[0], controller->aboutMenuItem);
-    EXPECT_EQ(items[1], controller->preferencesMenuItem);
-    EXPECT_EQ(items[3], controller->quitMenuItem);
+    EXPECT_EQ(items[0], actionOf(controller->aboutMenuItem));
+    EXPECT_EQ(items[1], actionOf(controller->preferencesMenuItem));
+    EXPECT_EQ(items[3], actionOf(controller->quitMenuItem));
 
-    items[0]->trigger();
-    items[1]->trigger();
+    chooseFromStatusMenu(0);
+    chooseFromStatusMenu(1);
     EXPECT_TRUE(controller->aboutWindow && controller->aboutWindow->isVisible());
     EXPECT_TRUE(controller->preferencesWindow && controller->preferencesWindow->isVisible());
     EXPECT_EQ(watched.app.terminations, 0);
-    items[3]->trigger();
+    chooseFromStatusMenu(3);
     EXPECT_EQ(watched.app.terminations, 1);
 }
 
@@ -76,19 +81,21 @@ TEST_F(ControllerTest, ShowsTheIconFromTheBundleOrTheWorkingDirectoryElseTheShif
         platform.files.currentDirectory = c.workingDirectory;
         watched.app.icon.reset();
         remakeController();
-        auto* button = controller->statusItem->button();
+        const auto& button = fakeStatusButton();
 
         if (c.iconFound) {
-            ASSERT_TRUE(button->image());
-            EXPECT_EQ(button->image()->size().width, 18);
-            EXPECT_EQ(button->image()->size().height, 18);
-            EXPECT_FALSE(button->image()->isTemplate());
-            EXPECT_EQ(button->title(), "");
-            ASSERT_TRUE(watched.app.icon);
-            EXPECT_GT(watched.app.icon->size().width, 18) << "the application icon is not resized";
+            const auto* image = platform::qt::qtImageOf(button.image);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->size().width, 18);
+            EXPECT_EQ(image->size().height, 18);
+            EXPECT_FALSE(image->icon().isMask()) << "in its own colours";
+            EXPECT_EQ(button.title, "");
+            ASSERT_TRUE(platform::qt::qtImageOf(watched.app.icon));
+            EXPECT_GT(platform::qt::qtImageOf(watched.app.icon)->size().width, 18)
+                << "the application icon is not resized";
         } else {
-            EXPECT_FALSE(button->image());
-            EXPECT_EQ(button->title(), "\u21E7");
+            EXPECT_FALSE(button.image);
+            EXPECT_EQ(button.title, "\u21E7");
             EXPECT_FALSE(watched.app.icon);
         }
     }
@@ -103,7 +110,7 @@ TEST_F(ControllerTest, WithoutATrayTheMenuStillWorksAndTheToolTipIsLeftAlone) {
     EXPECT_EQ(controller->statusItem->button(), nullptr);
     EXPECT_FALSE(watched.app.icon);
     controller->updateStatusItem();
-    controller->statusItem->menu()->items()[1]->trigger();
+    chooseFromStatusMenu(1);
     EXPECT_TRUE(controller->preferencesWindow);
 }
 
@@ -235,7 +242,7 @@ TEST_P(LanguageRefresh, RebuildsOnlyVisibleWindowsPreferencesLastWithoutComingFo
         EXPECT_FALSE(old->isVisible()) << "an old window is left on screen";
     }
     EXPECT_EQ(watched.app.activations, activationsBefore);
-    EXPECT_EQ(controller->aboutMenuItem->title(), "About Keyturn");
+    EXPECT_EQ(actionOf(controller->aboutMenuItem)->text().toStdString(), "About Keyturn");
     EXPECT_EQ(statusToolTip(), "Keyturn: Any Shift + Any Control");
 
     const bool diagnosticsKept = c.diagnostics == Before::visible;

@@ -41,10 +41,10 @@ TEST(AppIconTest, TheToolkitImageHasEverySizeAndASizedCopyLeavesItAsItIs) {
     statusIcon->setSize({18, 18});
     statusIcon->setTemplate(true);
 
-    EXPECT_EQ(icon->size().width, 1024);
-    EXPECT_FALSE(icon->isTemplate());
-    EXPECT_EQ(statusIcon->size().width, 18);
-    EXPECT_TRUE(statusIcon->isTemplate());
+    EXPECT_EQ(qtImageOf(icon)->size().width, 1024);
+    EXPECT_FALSE(qtImageOf(icon)->icon().isMask());
+    EXPECT_EQ(qtImageOf(statusIcon)->size().width, 18);
+    EXPECT_TRUE(qtImageOf(statusIcon)->icon().isMask());
     for (int side : {18, 22, 36, 72, 144}) {
         SCOPED_TRACE(side);
         EXPECT_EQ(qtImageOf(statusIcon)->icon().pixmap(side).width(), side);

@@ -28,7 +28,6 @@ public:
         ++activations;
         inner_.activateIgnoringOtherApps(ignoring);
     }
-    bool isActive() const override { return inner_.isActive(); }
     void terminate() override { ++terminations; }
     int run() override {
         ++runs;
@@ -49,24 +48,23 @@ private:
     ui::Application& inner_;
 };
 
-class WatchedToolkit : public RecordingToolkit {
+class WatchedToolkit : public TestToolkit {
 public:
-    WatchedToolkit() : RecordingToolkit(qtToolkit()) {}
+    WatchedToolkit() {
+        windowMade = [this](const std::shared_ptr<ui::Window>& window) {
+            windowsMade.push_back(window);
+        };
+    }
 
     ui::Application& application() override { return app; }
     // Without a tray host the real status item has no button, as on a desktop without one.
     std::shared_ptr<ui::StatusItem> statusItemWithLength(double length) override {
         statusItemLengths.push_back(length);
-        return trayAvailable ? RecordingToolkit::statusItemWithLength(length)
-                             : qtToolkit().statusItemWithLength(length);
-    }
-    std::shared_ptr<ui::Window> makeWindow(ui::Rect contentRect, unsigned styleMask) override {
-        auto window = RecordingToolkit::makeWindow(contentRect, styleMask);
-        windowsMade.push_back(window);
-        return window;
+        return trayAvailable ? TestToolkit::statusItemWithLength(length)
+                             : QtToolkit::statusItemWithLength(length);
     }
 
-    WatchedApplication app{qtToolkit().application()};
+    WatchedApplication app{QtToolkit::application()};
     bool trayAvailable = true;
     std::vector<double> statusItemLengths;
     std::vector<std::shared_ptr<ui::Window>> windowsMade;

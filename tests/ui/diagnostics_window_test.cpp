@@ -1,3 +1,4 @@
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "app/app_controller.h"
 #include "engine/combination_detector.h"
 #include "engine/engine_state.h"
+#include "platform/api/keyboard_events.h"
+#include "platform/linux/qt/qt_text.h"
 #include "support/log.h"
 #include "ui_test_fixture.h"
 
@@ -24,9 +27,12 @@ protected:
         ASSERT_TRUE(controller->diagnosticsWindow);
     }
 
-    std::string logText() { return controller->diagnosticTextView->string(); }
+    std::string logText() { return textView().string(); }
+    platform::qt::QtTextView& textView() {
+        return dynamic_cast<platform::qt::QtTextView&>(*controller->diagnosticTextView);
+    }
 
-    std::string text(LabelProperty label) { return (controller->*label)->stringValue(); }
+    std::string text(LabelProperty label) { return textOf(*(controller->*label)); }
 
     // One flags-changed event, as the event tap would deliver it, 50 ms after the last.
     void flagsChanged(std::uint64_t flags, std::int64_t keyCode) {
@@ -53,7 +59,7 @@ TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
 
         EXPECT_EQ(logText(), c.shown);
         EXPECT_EQ(diagnosticLog, c.stored);
-        EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+        EXPECT_TRUE(textView().isEndVisible());
     }
 }
 
@@ -67,7 +73,7 @@ TEST_F(DiagnosticsWindowTest, LinesLoggedLaterArriveThroughTheMainQueueAlsoWhile
 
     EXPECT_EQ(logText(), std::string(kStartLine) + "\nwhile hidden");
     controller->openDiagnostics();
-    EXPECT_TRUE(controller->diagnosticTextView->isEndVisible());
+    EXPECT_TRUE(textView().isEndVisible());
 }
 
 struct KeyCase {
@@ -108,21 +114,29 @@ TEST_P(KeyLabel, FollowsItsKeyAtOnceAndNoOtherLabelChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Diagnostics, KeyLabel,
-    ::testing::Values(KeyCase{"leftShift", 56, kFlagShift | 0x2,
+    ::testing::Values(KeyCase{"leftShift", platform::kKeyCodeLeftShift,
+                              platform::kFlagShift | platform::kFlagLeftShift,
                               &AppController::leftShiftStatusLabel, "LShift: down"},
-                      KeyCase{"rightShift", 60, kFlagShift | 0x4,
+                      KeyCase{"rightShift", platform::kKeyCodeRightShift,
+                              platform::kFlagShift | platform::kFlagRightShift,
                               &AppController::rightShiftStatusLabel, "RShift: down"},
-                      KeyCase{"leftControl", 59, kFlagControl | 0x1,
+                      KeyCase{"leftControl", platform::kKeyCodeLeftControl,
+                              platform::kFlagControl | platform::kFlagLeftControl,
                               &AppController::leftControlStatusLabel, "LControl: down"},
-                      KeyCase{"rightControl", 62, kFlagControl | 0x2000,
+                      KeyCase{"rightControl", platform::kKeyCodeRightControl,
+                              platform::kFlagControl | platform::kFlagRightControl,
                               &AppController::rightControlStatusLabel, "RControl: down"},
-                      KeyCase{"leftCommand", 55, kFlagCommand | 0x8,
+                      KeyCase{"leftCommand", platform::kKeyCodeLeftCommand,
+                              platform::kFlagCommand | platform::kFlagLeftCommand,
                               &AppController::leftCommandStatusLabel, "LCommand: down"},
-                      KeyCase{"rightCommand", 54, kFlagCommand | 0x10,
+                      KeyCase{"rightCommand", platform::kKeyCodeRightCommand,
+                              platform::kFlagCommand | platform::kFlagRightCommand,
                               &AppController::rightCommandStatusLabel, "RCommand: down"},
-                      KeyCase{"leftOption", 58, kFlagOption | 0x20,
+                      KeyCase{"leftOption", platform::kKeyCodeLeftOption,
+                              platform::kFlagOption | platform::kFlagLeftOption,
                               &AppController::leftOptionStatusLabel, "LOption: down"},
-                      KeyCase{"rightOption", 61, kFlagOption | 0x40,
+                      KeyCase{"rightOption", platform::kKeyCodeRightOption,
+                              platform::kFlagOption | platform::kFlagRightOption,
                               &AppController::rightOptionStatusLabel, "ROption: down"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,11 +162,13 @@ TEST_F(DiagnosticsWindowTest, ShowsTheLatchOnlyFromTheNextStateChange) {
         bool latched;
         const char* shown;
     };
+    constexpr std::uint64_t kShiftHeld = platform::kFlagShift | platform::kFlagLeftShift;
     const Step steps[] = {
-        {kFlagShift | 0x2, 56, false, "Combo: idle"},
-        {kFlagShift | 0x2 | kFlagControl | 0x1, 59, true, "Combo: idle"},
-        {kFlagShift | 0x2, 59, false, "Combo: latched"},
-        {0, 56, false, "Combo: idle"},
+        {kShiftHeld, platform::kKeyCodeLeftShift, false, "Combo: idle"},
+        {kShiftHeld | platform::kFlagControl | platform::kFlagLeftControl,
+         platform::kKeyCodeLeftControl, true, "Combo: idle"},
+        {kShiftHeld, platform::kKeyCodeLeftControl, false, "Combo: latched"},
+        {0, platform::kKeyCodeLeftShift, false, "Combo: idle"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keyCode);
@@ -164,10 +180,10 @@ TEST_F(DiagnosticsWindowTest, ShowsTheLatchOnlyFromTheNextStateChange) {
 
 TEST_F(DiagnosticsWindowTest, TheTestButtonLineIsInTheWindowOnlyAndTheSwitchIsRequested) {
     openDiagnostics();
-    auto button = toolkit.buttonTitled("Test");
+    auto* button = buttonTitled(*controller->diagnosticsWindow, "Test");
     ASSERT_TRUE(button);
 
-    button->performClick();
+    QTest::mouseClick(button, Qt::LeftButton);
 
     EXPECT_EQ(logText(), std::string(kStartLine) + "\nManual test");
     EXPECT_EQ(std::count(diagnosticLog.begin(), diagnosticLog.end(), "Manual test"), 0);
@@ -178,10 +194,13 @@ TEST_F(DiagnosticsWindowTest, TheTestButtonLineIsInTheWindowOnlyAndTheSwitchIsRe
 
 TEST_F(DiagnosticsWindowTest, FloatsOnEveryDesktopAndItsLogAreaTakesTheRemainingHeight) {
     openDiagnostics();
-    auto& window = *controller->diagnosticsWindow;
-    EXPECT_EQ(window.styleMask(),
-              ui::kWindowStyleTitled | ui::kWindowStyleClosable | ui::kWindowStyleResizable);
-    EXPECT_EQ(window.level(), ui::kWindowLevelFloating);
+    auto& window = dynamic_cast<platform::qt::QtWindow&>(*controller->diagnosticsWindow);
+    const Qt::WindowFlags flags = window.widget()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint) << "resizable";
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint) << "floating";
     EXPECT_EQ(window.collectionBehavior(), 0x101u);
     EXPECT_FALSE(window.hidesOnDeactivate());
     EXPECT_TRUE(window.isMovableByWindowBackground());
@@ -189,19 +208,19 @@ TEST_F(DiagnosticsWindowTest, FloatsOnEveryDesktopAndItsLogAreaTakesTheRemaining
     const auto content = window.contentRect();
     EXPECT_NEAR(content.width, 500, 1);
     EXPECT_NEAR(content.height, 430, 1);
-    const auto combo = controller->comboStatusLabel->frame();
-    const auto rightOption = controller->rightOptionStatusLabel->frame();
+    const auto combo = frameOf(*controller->comboStatusLabel);
+    const auto rightOption = frameOf(*controller->rightOptionStatusLabel);
     EXPECT_NEAR(combo.y, rightOption.y + rightOption.height + 12, 1);
 
-    auto& logArea = *toolkit.scrollViews.back();
-    const auto before = logArea.frame();
-    EXPECT_NEAR(before.y + before.height, content.height - 16, 1);
-    controller->diagnosticsWindow->setContentSize({600, 530});
-    controller->diagnosticsWindow->contentView()->layoutSubtreeIfNeeded();
-    const auto after = logArea.frame();
-    EXPECT_NEAR(after.width, before.width + 100, 1);
-    EXPECT_NEAR(after.height, before.height + 100, 1);
-    EXPECT_NEAR(controller->comboStatusLabel->frame().y, combo.y, 1);
+    auto& logArea = *widgetOf(window)->findChild<QPlainTextEdit*>()->parentWidget();
+    const auto before = logArea.geometry();
+    EXPECT_NEAR(before.bottom() + 1, content.height - 16, 1);
+    window.setContentSize({600, 530});
+    window.contentView()->layoutSubtreeIfNeeded();
+    const auto after = logArea.geometry();
+    EXPECT_NEAR(after.width(), before.width() + 100, 1);
+    EXPECT_NEAR(after.height(), before.height() + 100, 1);
+    EXPECT_NEAR(frameOf(*controller->comboStatusLabel).y, combo.y, 1);
 }
 
 }  // namespace

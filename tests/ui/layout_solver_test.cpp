@@ -17,11 +17,8 @@ public:
     void setTranslatesAutoresizingMaskIntoConstraints(bool) override {}
     void layoutSubtreeIfNeeded() override {}
     ui::Size fittingSize() override { return {}; }
-    ui::Rect frame() override { return {}; }
     void setToolTip(const std::string&) override {}
-    std::string toolTip() const override { return {}; }
     void setEnabled(bool) override {}
-    bool isEnabled() const override { return true; }
 };
 
 TEST(LinearEquationsTest, StrongerEquationsWinAndFirstComeWinsAmongEquals) {

@@ -1,7 +1,9 @@
+#include <QComboBox>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_controller.h"
 #include "engine/engine_state.h"
@@ -48,14 +50,15 @@ TEST_P(ChoiceAlreadyInForce, SavesLogsAndRebuildsNothing) {
     const auto logged = diagnosticLog.size();
     comboActive = true;
 
-    choose(*(controller->*GetParam().popUp), GetParam().indexInForce);
+    pickWithMouse(*(controller->*GetParam().popUp), GetParam().indexInForce);
 
     EXPECT_EQ(platform.userDefaults.writes, 0);
     EXPECT_EQ(diagnosticLog.size(), logged);
+    EXPECT_TRUE(platform.inputSources.combinations.empty());
     EXPECT_TRUE(comboActive);
     EXPECT_EQ(statusToolTip(), toolTip);
     EXPECT_EQ(controller->preferencesWindow, window);
-    EXPECT_EQ((controller->*GetParam().popUp)->indexOfSelectedItem(), GetParam().indexInForce);
+    EXPECT_EQ(selectedIndex(*(controller->*GetParam().popUp)), GetParam().indexInForce);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,6 +75,7 @@ struct KeyChoiceCase {
     const std::string& settingsKey;
     const char* storedValue;
     const char* toolTip;
+    const char* toldCombination;
 };
 
 class KeyChoiceChanged : public PreferencesWindowTest,
@@ -82,22 +86,26 @@ TEST_P(KeyChoiceChanged, SavesLogsOneStateLineAbandonsTheComboAndRetitlesTheStat
     comboActive = true;
     lastDiagnosticState = "anything";
 
-    choose(*(controller->*GetParam().popUp), GetParam().index);
+    pickWithKeyboard(*(controller->*GetParam().popUp), GetParam().index);
 
     EXPECT_EQ(stored(GetParam().settingsKey), DefaultsValue(std::string(GetParam().storedValue)));
     EXPECT_EQ(countOfLinesStartingWith("State: "), 1u);
     EXPECT_FALSE(comboActive);
     EXPECT_EQ(statusToolTip(), GetParam().toolTip);
-    EXPECT_EQ((controller->*GetParam().popUp)->indexOfSelectedItem(), GetParam().index);
+    EXPECT_EQ(selectedIndex(*(controller->*GetParam().popUp)), GetParam().index);
+    EXPECT_EQ(platform.inputSources.combinations,
+              std::vector<std::string>{GetParam().toldCombination});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Preferences, KeyChoiceChanged,
     ::testing::Values(KeyChoiceCase{"rightShift", &AppController::shiftPopupButton, 2,
                                     shiftSettingsKey, "RightShift",
-                                    "Switch with Right Shift + Any Control"},
+                                    "Switch with Right Shift + Any Control",
+                                    "RightShift+ControlAny"},
                       KeyChoiceCase{"leftOption", &AppController::key2PopupButton, 7, settingsKey,
-                                    "OptionLeft", "Switch with Any Shift + Left Option"}),
+                                    "OptionLeft", "Switch with Any Shift + Left Option",
+                                    "AnyShift+OptionLeft"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DetectionSwitchCase {
@@ -120,7 +128,7 @@ TEST_P(DetectionSwitchClicked, EachClickWritesTheSettingAndOneStateLine) {
         const auto before = countOfLinesStartingWith("State: ");
         const auto synchronizations = platform.userDefaults.synchronizations;
 
-        checkbox.performClick();
+        click(checkbox);
 
         EXPECT_EQ(GetParam().global, expected);
         EXPECT_EQ(stored(GetParam().settingsKey), DefaultsValue(expected));
@@ -145,12 +153,12 @@ TEST_F(PreferencesWindowTest, LaunchAtLoginClickWritesTheSettingAndTheLoginItemB
     auto& checkbox = *controller->launchAtLoginCheckbox;
     const auto logged = countOfLinesStartingWith("State: ");
 
-    checkbox.performClick();
+    click(checkbox);
 
     EXPECT_EQ(stored(launchAtLoginSettingsKey), DefaultsValue(false));
     EXPECT_EQ(checkbox.state(), ui::ControlState::off);
     EXPECT_EQ(countOfLinesStartingWith("State: "), logged);
-    checkbox.performClick();
+    click(checkbox);
     EXPECT_EQ(stored(launchAtLoginSettingsKey), DefaultsValue(true));
     EXPECT_EQ(platform.loginItems.currentStatus, platform::LoginItemStatus::enabled);
 }
@@ -168,27 +176,26 @@ TEST_P(HotkeysOff, DisablesTheKeyPopUpsAndTheOrderCheckboxOnly) {
     GetParam().turnOff(*controller);
     ASSERT_FALSE(hotkeysEnabled);
 
-    EXPECT_FALSE(controller->shiftPopupButton->isEnabled());
-    EXPECT_FALSE(controller->key2PopupButton->isEnabled());
-    EXPECT_FALSE(controller->orderInsensitiveCheckbox->isEnabled());
-    EXPECT_TRUE(controller->languagePopupButton->isEnabled());
-    EXPECT_TRUE(controller->hotkeysEnabledCheckbox->isEnabled());
-    EXPECT_TRUE(controller->launchAtLoginCheckbox->isEnabled());
+    EXPECT_FALSE(isEnabled(*controller->shiftPopupButton));
+    EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
+    EXPECT_FALSE(isEnabled(*controller->orderInsensitiveCheckbox));
+    EXPECT_TRUE(isEnabled(*controller->languagePopupButton));
+    EXPECT_TRUE(isEnabled(*controller->hotkeysEnabledCheckbox));
+    EXPECT_TRUE(isEnabled(*controller->launchAtLoginCheckbox));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preferences, HotkeysOff,
-    ::testing::Values(HotkeysOffCase{"unchecked",
-                                     [](AppController& c) {
-                                         c.openPreferences();
-                                         c.hotkeysEnabledCheckbox->performClick();
-                                     }},
-                      HotkeysOffCase{"builtWhileOff",
-                                     [](AppController& c) {
-                                         hotkeysEnabled = false;
-                                         c.openPreferences();
-                                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Preferences, HotkeysOff,
+                         ::testing::Values(HotkeysOffCase{"unchecked",
+                                                          [](AppController& c) {
+                                                              c.openPreferences();
+                                                              click(*c.hotkeysEnabledCheckbox);
+                                                          }},
+                                           HotkeysOffCase{"builtWhileOff",
+                                                          [](AppController& c) {
+                                                              hotkeysEnabled = false;
+                                                              c.openPreferences();
+                                                          }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LaunchAtLoginCase {
     const char* name;
@@ -213,8 +220,8 @@ TEST_P(LaunchAtLoginCheckbox, ShowsTheStoredPreferenceAndIsUsableOnlyInAnAppBund
     const auto& checkbox = *controller->launchAtLoginCheckbox;
 
     EXPECT_EQ(checkbox.state(), GetParam().shown);
-    EXPECT_EQ(checkbox.isEnabled(), GetParam().enabled);
-    EXPECT_EQ(checkbox.toolTip(), GetParam().toolTip);
+    EXPECT_EQ(isEnabled(checkbox), GetParam().enabled);
+    EXPECT_EQ(toolTipOf(checkbox), GetParam().toolTip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,34 +241,36 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     controller->openAboutPanel();
     controller->aboutWindow->close();
     openPreferences();
-    choose(*controller->shiftPopupButton, 2);
-    choose(*controller->key2PopupButton, 7);
-    controller->orderInsensitiveCheckbox->performClick();
-    controller->hotkeysEnabledCheckbox->performClick();
+    pickWithMouse(*controller->shiftPopupButton, 2);
+    pickWithKeyboard(*controller->key2PopupButton, 7);
+    click(*controller->orderInsensitiveCheckbox);
+    click(*controller->hotkeysEnabledCheckbox);
     const auto oldPreferences = controller->preferencesWindow;
     const auto oldDiagnostics = controller->diagnosticsWindow;
 
-    choose(*controller->languagePopupButton, 3);
+    auto* languages = widgetOf<QComboBox>(*controller->languagePopupButton);
+    languages->setCurrentIndex(3);
+    emit languages->activated(3);
 
     EXPECT_EQ(currentLanguage, AppLanguage::ja);
     EXPECT_EQ(stored(languageSettingsKey), DefaultsValue(std::string("ja")));
     ASSERT_TRUE(controller->preferencesWindow);
     EXPECT_NE(controller->preferencesWindow, oldPreferences);
     EXPECT_TRUE(controller->preferencesWindow->isVisible());
-    EXPECT_EQ(controller->preferencesWindow->title(), "環境設定");
+    EXPECT_EQ(titleOf(*controller->preferencesWindow), "環境設定");
     ASSERT_TRUE(controller->diagnosticsWindow);
     EXPECT_NE(controller->diagnosticsWindow, oldDiagnostics);
     EXPECT_TRUE(controller->diagnosticsWindow->isVisible());
-    EXPECT_EQ(controller->diagnosticsWindow->title(), "診断");
+    EXPECT_EQ(titleOf(*controller->diagnosticsWindow), "診断");
     EXPECT_FALSE(controller->aboutWindow);
 
-    EXPECT_EQ(controller->languagePopupButton->indexOfSelectedItem(), 3);
-    EXPECT_EQ(controller->languagePopupButton->selectedItem()->title, "日本語");
-    EXPECT_EQ(controller->shiftPopupButton->selectedItem()->title, "右Shift");
-    EXPECT_EQ(controller->key2PopupButton->selectedItem()->title, "左Option");
+    EXPECT_EQ(selectedIndex(*controller->languagePopupButton), 3);
+    EXPECT_EQ(selectedTitle(*controller->languagePopupButton), "日本語");
+    EXPECT_EQ(selectedTitle(*controller->shiftPopupButton), "右Shift");
+    EXPECT_EQ(selectedTitle(*controller->key2PopupButton), "左Option");
     EXPECT_EQ(controller->hotkeysEnabledCheckbox->state(), ui::ControlState::off);
     EXPECT_EQ(controller->orderInsensitiveCheckbox->state(), ui::ControlState::off);
-    EXPECT_FALSE(controller->key2PopupButton->isEnabled());
+    EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
 }
 
 TEST_F(PreferencesWindowTest, IsAlways480WideAndAsTallAsItsContentNeeds) {
@@ -276,9 +285,9 @@ TEST_F(PreferencesWindowTest, IsAlways480WideAndAsTallAsItsContentNeeds) {
         setEnglishText("preferences.inputMonitoringHint", hint);
         openPreferences();
         const auto content = controller->preferencesWindow->contentRect();
-        const auto close = toolkit.buttons.back()->frame();
+        const QRect close = buttonTitled(*controller->preferencesWindow, "Close")->geometry();
         EXPECT_DOUBLE_EQ(content.width, 480);
-        EXPECT_NEAR(close.y + close.height, content.height - 20, 1);
+        EXPECT_NEAR(close.bottom() + 1, content.height - 20, 1);
         heights.push_back(content.height);
     }
     EXPECT_GT(heights[1], heights[0]);

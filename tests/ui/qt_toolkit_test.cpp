@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/linux/qt/qt_controls.h"
 #include "platform/linux/qt/qt_image.h"
 #include "platform/linux/qt/qt_menu.h"
+#include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_window.h"
 #include "ui_test_fixture.h"
 
@@ -28,14 +30,8 @@ namespace {
 
 constexpr unsigned kTitledClosable = ui::kWindowStyleTitled | ui::kWindowStyleClosable;
 
-template <class W>
-W* widgetOf(const ui::View& view) {
-    return qobject_cast<W*>(nodeOf(&view)->widget());
-}
-
-QWidget* windowWidget(const ui::Window& window) {
-    return dynamic_cast<const QtWindow&>(window).widget();
-}
+using keyturn::testing::frameOf;
+using keyturn::testing::widgetOf;
 
 class QtToolkitTest : public ::testing::Test {
 protected:
@@ -100,7 +96,7 @@ TEST_F(QtToolkitTest, TheLogAreaOfAResizableWindowTakesTheHeightTheWindowGets) {
         scroll->bottomAnchor().constraintEqualToAnchor(c.bottomAnchor(), -16),
     });
     window.makeKeyAndOrderFront();
-    const auto titleFrame = title->frame();
+    const auto titleFrame = frameOf(*title);
 
     struct Case {
         const char* by;
@@ -113,17 +109,17 @@ TEST_F(QtToolkitTest, TheLogAreaOfAResizableWindowTakesTheHeightTheWindowGets) {
         if (std::string(size.by) == "caller") {
             window.setContentSize({double(size.width), double(size.height)});
         } else {
-            windowWidget(window)->resize(size.width, size.height);
+            widgetOf(window)->resize(size.width, size.height);
             QApplication::processEvents();
         }
-        EXPECT_DOUBLE_EQ(title->frame().y, titleFrame.y);
-        EXPECT_DOUBLE_EQ(scroll->frame().width, size.width - 32);
-        EXPECT_DOUBLE_EQ(scroll->frame().y + scroll->frame().height, size.height - 16);
+        EXPECT_DOUBLE_EQ(frameOf(*title).y, titleFrame.y);
+        EXPECT_DOUBLE_EQ(frameOf(*scroll).width, size.width - 32);
+        EXPECT_DOUBLE_EQ(frameOf(*scroll).y + frameOf(*scroll).height, size.height - 16);
         EXPECT_EQ(widgetOf<QWidget>(*scroll)->geometry().bottom() + 1, size.height - 16);
     }
 
     // The user cannot make it so small that the log shows fewer than four lines.
-    windowWidget(window)->resize(500, 50);
+    widgetOf(window)->resize(500, 50);
     QApplication::processEvents();
     const auto* edit = widgetOf<QPlainTextEdit>(*log);
     EXPECT_GE(edit->viewport()->height(), 4 * edit->fontMetrics().lineSpacing());
@@ -137,13 +133,13 @@ TEST_F(QtToolkitTest, ALabelWhoseTextChangesIsLaidOutAgain) {
     toolkit.activateConstraints(
         {text->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), 24)});
     content->layoutSubtreeIfNeeded();
-    const double shortWidth = text->frame().width;
+    const double shortWidth = frameOf(*text).width;
 
     text->setStringValue("Left Shift: pressed and held");
     QApplication::processEvents();
 
-    EXPECT_GT(text->frame().width, shortWidth);
-    EXPECT_GE(text->frame().width, widgetOf<QLabel>(*text)->sizeHint().width());
+    EXPECT_GT(frameOf(*text).width, shortWidth);
+    EXPECT_GE(frameOf(*text).width, widgetOf<QLabel>(*text)->sizeHint().width());
 }
 
 TEST_F(QtToolkitTest, PopUpItemsKeepTheirOrderAndRepresentedObjects) {
@@ -152,11 +148,12 @@ TEST_F(QtToolkitTest, PopUpItemsKeepTheirOrderAndRepresentedObjects) {
                                            {"Without a value", std::nullopt},
                                            {"Right Shift", "RightShift"}};
     auto popUp = toolkit.makePopUpButton();
+    auto* combo = widgetOf<QComboBox>(*popUp);
     EXPECT_FALSE(popUp->selectedItem());
     std::vector<int> actions;
     popUp->setAction([&](ui::Control& sender) {
         EXPECT_EQ(&sender, popUp.get());
-        actions.push_back(popUp->indexOfSelectedItem());
+        actions.push_back(combo->currentIndex());
     });
     for (const auto& item : added) {
         popUp->addItemWithTitle(item.title);
@@ -165,23 +162,18 @@ TEST_F(QtToolkitTest, PopUpItemsKeepTheirOrderAndRepresentedObjects) {
         }
     }
 
-    const auto items = popUp->items();
-    ASSERT_EQ(items.size(), added.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].title, added[i].title);
-        EXPECT_EQ(items[i].representedObject, added[i].representedObject);
-    }
-    for (int index : {3, 2, 0}) {
+    ASSERT_EQ(combo->count(), static_cast<int>(added.size()));
+    for (int index : {3, 2, 0, 1}) {
         SCOPED_TRACE(index);
         popUp->selectItemAtIndex(index);
         ASSERT_TRUE(popUp->selectedItem());
+        EXPECT_EQ(popUp->selectedItem()->title, added[index].title);
         EXPECT_EQ(popUp->selectedItem()->representedObject, added[index].representedObject);
     }
     // The user's choice, as the widget reports it, sends the action; selecting in code does not.
-    auto* combo = widgetOf<QComboBox>(*popUp);
-    combo->setCurrentIndex(1);
-    emit combo->activated(1);
-    EXPECT_EQ(actions, std::vector<int>{1});
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(actions, std::vector<int>{2});
 }
 
 TEST_F(QtToolkitTest, ButtonsAndCheckBoxesSendTheirActionWithTheirStateAlreadyChanged) {
@@ -195,16 +187,17 @@ TEST_F(QtToolkitTest, ButtonsAndCheckBoxesSendTheirActionWithTheirStateAlreadyCh
     checkbox->setState(ui::ControlState::on);
     EXPECT_TRUE(widgetOf<QCheckBox>(*checkbox)->isChecked());
 
-    checkbox->performClick();
-    widgetOf<QCheckBox>(*checkbox)->click();  // as the user would
-    button->performClick();
+    widgetOf(*checkbox)->adjustSize();
+    widgetOf(*button)->adjustSize();
+    QTest::mouseClick(widgetOf(*checkbox), Qt::LeftButton);
+    QTest::mouseClick(widgetOf(*checkbox), Qt::LeftButton);
+    QTest::mouseClick(widgetOf(*button), Qt::LeftButton);
 
     using State = std::optional<ui::ControlState>;
     const decltype(sent) expected{{checkbox.get(), State(ui::ControlState::off)},
                                   {checkbox.get(), State(ui::ControlState::on)},
                                   {button.get(), std::nullopt}};
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(button->title(), "Save & Close");
     EXPECT_EQ(widgetOf<QPushButton>(*button)->text(), "Save && Close") << "no mnemonic";
 }
 
@@ -214,11 +207,9 @@ TEST_F(QtToolkitTest, ALinkLabelCarriesItsAddressUnderlinedInTheLinkColour) {
     auto field = toolkit.makeTextField();
     field->setLinkValue(url, url, {13, ui::FontWeight::medium}, ui::TextAlignment::center);
 
-    EXPECT_EQ(field->linkURL(), url);
-    EXPECT_EQ(field->stringValue(), url);
-    EXPECT_TRUE(field->isUnderlined());
-    EXPECT_EQ(field->alignment(), ui::TextAlignment::center);
     auto* qlabel = widgetOf<QLabel>(*field);
+    EXPECT_EQ(keyturn::testing::textOf(*field), url);
+    EXPECT_TRUE(qlabel->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(qlabel->font().pixelSize(), 13);
     EXPECT_EQ(qlabel->font().weight(), QFont::Medium);
     EXPECT_TRUE(qlabel->textInteractionFlags() & Qt::LinksAccessibleByMouse);
@@ -240,9 +231,8 @@ TEST_F(QtToolkitTest, ALinkLabelCarriesItsAddressUnderlinedInTheLinkColour) {
               qlabel->palette().color(QPalette::Link));
 
     field->setStringValue("<b>plain</b>");
-    EXPECT_FALSE(field->linkURL());
-    EXPECT_FALSE(field->isUnderlined());
     EXPECT_EQ(qlabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(qlabel->text(), "<b>plain</b>");
 }
 
 TEST_F(QtToolkitTest, AppendingALineAddsALineFeedOnlyAfterExistingText) {
@@ -252,10 +242,10 @@ TEST_F(QtToolkitTest, AppendingALineAddsALineFeedOnlyAfterExistingText) {
     };
     for (const auto& c :
          {Case{"", "new"}, Case{"one", "one\nnew"}, Case{"one\ntwo", "one\ntwo\nnew"}}) {
-        auto text = toolkit.makeTextView();
-        text->setString(c.before);
-        text->appendLine("new");
-        EXPECT_EQ(text->string(), c.after);
+        QtTextView text;
+        text.setString(c.before);
+        text.appendLine("new");
+        EXPECT_EQ(text.string(), c.after);
     }
 }
 
@@ -263,7 +253,7 @@ TEST_F(QtToolkitTest, AppendingALineBringsTheEndIntoViewWithoutTouchingTheSelect
     auto content = windowWithContent({300, 120}, kTitledClosable);
     auto scroll = toolkit.makeScrollView();
     scroll->setHasVerticalScroller(true);
-    auto text = toolkit.makeTextView();
+    auto text = std::make_shared<QtTextView>();
     text->setEditable(false);
     scroll->setDocumentView(text);
     add(*content, {scroll});
@@ -312,19 +302,17 @@ TEST_F(QtToolkitTest, MenuItemsKeepOrderAndTakeCtrlForTheirKeyEquivalents) {
                     : toolkit.separatorItem());
     }
 
-    const auto items = menu->items();
-    const auto actions = dynamic_cast<QtMenu&>(*menu).menu()->actions();
-    ASSERT_EQ(items.size(), cases.size());
+    QMenu& shown = *dynamic_cast<QtMenu&>(*menu).menu();
+    const auto actions = shown.actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(cases.size()));
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (qsizetype i = 0; i < actions.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto& c = cases[i];
-        EXPECT_EQ(items[i]->isSeparator(), c.title == nullptr);
-        EXPECT_EQ(items[i]->title(), c.title ? c.title : "");
-        EXPECT_EQ(items[i]->keyEquivalent(), c.keyEquivalent);
+        const auto& c = cases[static_cast<std::size_t>(i)];
+        EXPECT_EQ(actions[i]->isSeparator(), c.title == nullptr);
         EXPECT_EQ(actions[i]->shortcut().toString(QKeySequence::PortableText).toStdString(),
                   c.shortcut);
-        items[i]->trigger();
+        shown.popup(QPoint(0, 0));
+        QTest::mouseClick(&shown, Qt::LeftButton, {}, shown.actionGeometry(actions[i]).center());
     }
     EXPECT_EQ(chosen, (std::vector<std::string>{"About", "Preferences", "Save & Quit", "Quit"}));
     EXPECT_EQ(actions[3]->text(), "Save && Quit");
@@ -341,8 +329,10 @@ TEST_F(QtToolkitTest, WithoutATrayTheStatusItemHasNoButtonButItsMenuStillWorks) 
     item->setMenu(menu);
 
     EXPECT_EQ(item->button(), nullptr);
-    EXPECT_EQ(item->menu(), menu);
-    item->menu()->items().front()->trigger();
+    QMenu& shown = *dynamic_cast<QtMenu&>(*menu).menu();
+    shown.popup(QPoint(0, 0));
+    QTest::mouseClick(&shown, Qt::LeftButton, {},
+                      shown.actionGeometry(shown.actions().at(0)).center());
     EXPECT_TRUE(quit);
 }
 
@@ -391,7 +381,7 @@ TEST_F(QtToolkitTest, AClosedWindowIsHiddenAndCanBeShownAgain) {
         window.close();
         EXPECT_FALSE(window.isVisible());
     }
-    auto* widget = windowWidget(window);
+    auto* widget = widgetOf(window);
     EXPECT_EQ(widget->windowTitle(), "About");
     EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(widget->minimumSize(), widget->maximumSize()) << "not resizable";
@@ -401,7 +391,7 @@ TEST_F(QtToolkitTest, AShownWindowOutlivesItsDroppedHandleUntilItIsClosed) {
     auto window = toolkit.makeWindow({0, 0, 200, 100}, kTitledClosable);
     const std::weak_ptr<ui::Window> watch = window;
     window->makeKeyAndOrderFront();
-    QPointer<QWidget> widget = windowWidget(*window);
+    QPointer<QWidget> widget = widgetOf(*window);
 
     window.reset();
     ASSERT_FALSE(watch.expired());
@@ -416,7 +406,7 @@ TEST_F(QtToolkitTest, AnAccessoryApplicationMakesToolWindowsAndOutlivesItsLastWi
     toolkit.application().setActivationPolicy(ui::ActivationPolicy::accessory);
     auto window = toolkit.makeWindow({0, 0, 200, 100}, kTitledClosable);
 
-    EXPECT_EQ(windowWidget(*window)->windowType(), Qt::Tool);
+    EXPECT_EQ(widgetOf(*window)->windowType(), Qt::Tool);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
 

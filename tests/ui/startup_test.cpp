@@ -127,6 +127,8 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
     EXPECT_FALSE(leftShiftDown);
     EXPECT_FALSE(lastDiagnosticState);
     EXPECT_EQ(platform.userDefaults.writes, 0) << "defaults are never written back";
+    EXPECT_EQ(platform.inputSources.combinations, std::vector<std::string>{"RightShift+OptionLeft"})
+        << "the input sources hear of the loaded combination";
 }
 
 }  // namespace

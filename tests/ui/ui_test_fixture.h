@@ -2,10 +2,16 @@
 
 // The application controller on the real Qt toolkit (offscreen), with every other platform
 // interface faked and strings tables of the fixture's own, so every text is known exactly.
-// The toolkit is wrapped to keep what the builders made (the About window keeps no controls)
-// and to give the status item a button, which an offscreen session has no tray for.
+// What the windows show is read from their Qt widgets.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -17,7 +23,10 @@
 #include "engine/engine_state.h"
 #include "platform/api/toolkit.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/qt/qt_menu.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt/qt_view.h"
+#include "platform/linux/qt/qt_window.h"
 #include "support/app_language.h"
 #include "support/log.h"
 #include "support/settings_store.h"
@@ -27,109 +36,129 @@ namespace keyturn::testing {
 
 namespace ui = platform::ui;
 
+// A status item with a button, which an offscreen session has no tray for.
 class FakeStatusBarButton : public ui::StatusBarButton {
 public:
-    void setImage(std::shared_ptr<ui::Image> newImage) override { image_ = std::move(newImage); }
-    std::shared_ptr<ui::Image> image() const override { return image_; }
+    void setImage(std::shared_ptr<ui::Image> newImage) override { image = std::move(newImage); }
     void setImagePosition(ui::ImagePosition) override {}
-    void setTitle(const std::string& newTitle) override { title_ = newTitle; }
-    std::string title() const override { return title_; }
-    void setToolTip(const std::string& newToolTip) override { toolTip_ = newToolTip; }
-    std::string toolTip() const override { return toolTip_; }
+    void setTitle(const std::string& newTitle) override { title = newTitle; }
+    void setToolTip(const std::string& newToolTip) override { toolTip = newToolTip; }
 
-private:
-    std::shared_ptr<ui::Image> image_;
-    std::string title_;
-    std::string toolTip_;
+    std::shared_ptr<ui::Image> image;
+    std::string title;
+    std::string toolTip;
 };
 
 class FakeStatusItem : public ui::StatusItem {
 public:
-    ui::StatusBarButton* button() override { return &button_; }
-    void setMenu(std::shared_ptr<ui::Menu> newMenu) override { menu_ = std::move(newMenu); }
-    std::shared_ptr<ui::Menu> menu() const override { return menu_; }
+    ui::StatusBarButton* button() override { return &fakeButton; }
+    void setMenu(std::shared_ptr<ui::Menu> newMenu) override { menu = std::move(newMenu); }
 
-private:
-    FakeStatusBarButton button_;
-    std::shared_ptr<ui::Menu> menu_;
+    FakeStatusBarButton fakeButton;
+    std::shared_ptr<ui::Menu> menu;
 };
 
-// The Qt toolkit, keeping a reference to every label, text field and button it makes.
-class RecordingToolkit : public ui::Toolkit {
-public:
-    explicit RecordingToolkit(ui::Toolkit& inner) : inner_(inner) {}
+// Qt allows one application object per process. It is never destroyed: made during the first
+// test, it would be destroyed at exit after parts of Qt it needs that were first used later.
+inline bool ensureQtApplication() {
+    static int argc = 1;
+    static char name[] = "keyturn_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static const QApplication* application = new QApplication(argc, argv);
+    return application != nullptr;
+}
 
-    ui::Application& application() override { return inner_.application(); }
+// The Qt toolkit, its status item stood in for by one with a button.
+class TestToolkit : public platform::qt::QtToolkit {
+public:
     std::shared_ptr<ui::StatusItem> statusItemWithLength(double) override {
         return std::make_shared<FakeStatusItem>();
     }
-    std::shared_ptr<ui::Menu> makeMenu() override { return inner_.makeMenu(); }
-    std::shared_ptr<ui::MenuItem> makeMenuItem(const std::string& title,
-                                               std::function<void()> action,
-                                               const std::string& keyEquivalent) override {
-        return inner_.makeMenuItem(title, std::move(action), keyEquivalent);
-    }
-    std::shared_ptr<ui::MenuItem> separatorItem() override { return inner_.separatorItem(); }
-    std::shared_ptr<ui::Window> makeWindow(ui::Rect contentRect, unsigned styleMask) override {
-        return inner_.makeWindow(contentRect, styleMask);
-    }
-    std::shared_ptr<ui::View> makeView(ui::Rect frame) override { return inner_.makeView(frame); }
-    std::shared_ptr<ui::Label> labelWithString(const std::string& text) override {
-        return kept(labels, inner_.labelWithString(text));
-    }
-    std::shared_ptr<ui::Label> wrappingLabelWithString(const std::string& text) override {
-        return kept(labels, inner_.wrappingLabelWithString(text));
-    }
-    std::shared_ptr<ui::Label> makeTextField() override {
-        return kept(labels, inner_.makeTextField());
-    }
-    std::shared_ptr<ui::Button> buttonWithTitle(const std::string& title,
-                                                ui::Action action) override {
-        return kept(buttons, inner_.buttonWithTitle(title, std::move(action)));
-    }
-    std::shared_ptr<ui::Checkbox> checkboxWithTitle(const std::string& title,
-                                                    ui::Action action) override {
-        return inner_.checkboxWithTitle(title, std::move(action));
-    }
-    std::shared_ptr<ui::PopUpButton> makePopUpButton() override { return inner_.makePopUpButton(); }
-    std::shared_ptr<ui::ScrollView> makeScrollView() override {
-        return kept(scrollViews, inner_.makeScrollView());
-    }
-    std::shared_ptr<ui::TextView> makeTextView() override { return inner_.makeTextView(); }
-    std::shared_ptr<ui::ImageView> makeImageView() override { return inner_.makeImageView(); }
-    std::shared_ptr<ui::Image> imageWithContentsOfFile(const std::string& path) override {
-        return inner_.imageWithContentsOfFile(path);
-    }
-    void activateConstraints(const std::vector<ui::LayoutConstraint>& constraints) override {
-        inner_.activateConstraints(constraints);
-    }
-
-    // The labels (text fields included) made so far whose text is `text`.
-    std::vector<std::shared_ptr<ui::Label>> labelsShowing(const std::string& text) const {
-        std::vector<std::shared_ptr<ui::Label>> found;
-        std::copy_if(labels.begin(), labels.end(), std::back_inserter(found),
-                     [&text](const auto& label) { return label->stringValue() == text; });
-        return found;
-    }
-    std::shared_ptr<ui::Button> buttonTitled(const std::string& title) const {
-        const auto found = std::find_if(buttons.begin(), buttons.end(),
-                                        [&title](const auto& b) { return b->title() == title; });
-        return found == buttons.end() ? nullptr : *found;
-    }
-
-    std::vector<std::shared_ptr<ui::Label>> labels;
-    std::vector<std::shared_ptr<ui::Button>> buttons;
-    std::vector<std::shared_ptr<ui::ScrollView>> scrollViews;
-
-private:
-    template <typename T>
-    static std::shared_ptr<T> kept(std::vector<std::shared_ptr<T>>& into, std::shared_ptr<T> made) {
-        into.push_back(made);
-        return made;
-    }
-
-    ui::Toolkit& inner_;
 };
+
+// The widgets behind the toolkit's objects, and what they show.
+inline QWidget* widgetOf(const ui::Window& window) {
+    return dynamic_cast<const platform::qt::QtWindow&>(window).widget();
+}
+
+template <class W = QWidget>
+W* widgetOf(const ui::View& view) {
+    return qobject_cast<W*>(platform::qt::nodeOf(&view)->widget());
+}
+
+// The frame of a view in its superview, after layout.
+inline ui::Rect frameOf(const ui::View& view) {
+    return platform::qt::nodeOf(&view)->currentFrame();
+}
+
+inline std::string titleOf(const ui::Window& window) {
+    return widgetOf(window)->windowTitle().toStdString();
+}
+
+// The text a label shows, without the markup of a link.
+inline std::string shownText(const QLabel& label) {
+    if (label.textFormat() != Qt::RichText) {
+        return label.text().toStdString();
+    }
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText().toStdString();
+}
+
+inline std::string textOf(const ui::Label& label) {
+    return shownText(*widgetOf<QLabel>(label));
+}
+
+// The labels of the window that show text.
+inline std::vector<QLabel*> labelsShowing(const ui::Window& window, const std::string& text) {
+    std::vector<QLabel*> found;
+    for (auto* label : widgetOf(window)->findChildren<QLabel*>()) {
+        if (shownText(*label) == text) {
+            found.push_back(label);
+        }
+    }
+    return found;
+}
+
+// The push button of the window with this title, or none.
+inline QPushButton* buttonTitled(const ui::Window& window, const std::string& title) {
+    for (auto* button : widgetOf(window)->findChildren<QPushButton*>()) {
+        if (button->text().toStdString() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// A left click in the middle of the control.
+inline void click(const ui::View& control) {
+    QTest::mouseClick(widgetOf(control), Qt::LeftButton);
+}
+
+inline std::vector<std::string> popUpTitles(const ui::PopUpButton& popUp) {
+    const auto* combo = widgetOf<QComboBox>(popUp);
+    std::vector<std::string> titles;
+    for (int i = 0; i < combo->count(); ++i) {
+        titles.push_back(combo->itemText(i).toStdString());
+    }
+    return titles;
+}
+
+inline int selectedIndex(const ui::PopUpButton& popUp) {
+    return widgetOf<QComboBox>(popUp)->currentIndex();
+}
+
+inline std::string selectedTitle(const ui::PopUpButton& popUp) {
+    return widgetOf<QComboBox>(popUp)->currentText().toStdString();
+}
+
+inline bool isEnabled(const ui::View& view) {
+    return widgetOf(view)->isEnabled();
+}
+
+inline std::string toolTipOf(const ui::View& view) {
+    return widgetOf(view)->toolTip().toStdString();
+}
 
 // The fixture's strings tables: the texts the tests expect, in English and Japanese. Japanese
 // lacks a few keys on purpose, so they fall back to English.
@@ -220,16 +249,10 @@ inline std::string stringsFile(const std::map<std::string, std::string>& texts) 
     return file;
 }
 
-// The Qt toolkit of the whole test program: Qt allows one application object per process.
-// The application is never destroyed: made during the first test, it would be destroyed at
-// exit after parts of Qt it needs that were first used later.
+// A Qt toolkit for tests that need no controller.
 inline platform::qt::QtToolkit& qtToolkit() {
-    static int argc = 1;
-    static char name[] = "keyturn_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static const QApplication* application = new QApplication(argc, argv);
+    ensureQtApplication();
     static platform::qt::QtToolkit toolkit;
-    (void)application;
     return toolkit;
 }
 
@@ -289,10 +312,51 @@ protected:
     // Runs what the main queue holds: forwarded log lines, switch requests.
     void serveMainQueue() { platform.mainQueue.drain(); }
 
-    // Picks the item as the user would.
-    static void choose(ui::PopUpButton& popUp, int index) {
-        popUp.selectItemAtIndex(index);
-        popUp.performClick();
+    // Picks the item as the user does with the mouse: a click opens the list, a click on the
+    // item chooses it.
+    static void pickWithMouse(const ui::PopUpButton& popUp, int index) {
+        auto* combo = widgetOf<QComboBox>(popUp);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        auto* list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << "the list did not open";
+        // The list takes no release as a choice until a double click's time has passed, as
+        // the release of the click that opened it would otherwise choose.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect item = list->visualRect(list->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    }
+
+    // Picks the item as the user does with the keyboard: F4 opens the list, the arrow keys
+    // walk to the item, Return chooses it.
+    static void pickWithKeyboard(const ui::PopUpButton& popUp, int index) {
+        auto* combo = widgetOf<QComboBox>(popUp);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_F4);
+        auto* list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << "the list did not open";
+        const int from = list->currentIndex().row();
+        for (int step = from; step != index; step += index > from ? 1 : -1) {
+            QTest::keyClick(list, index > from ? Qt::Key_Down : Qt::Key_Up);
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+
+    static QAction* actionOf(const std::shared_ptr<ui::MenuItem>& item) {
+        return dynamic_cast<platform::qt::QtMenuItem&>(*item).action();
+    }
+
+    // The status item's menu: the one that holds the About item.
+    QMenu& statusMenu() {
+        return *qobject_cast<QMenu*>(
+            actionOf(controller->aboutMenuItem)->associatedObjects().at(0));
+    }
+
+    // Chooses the item as the user does: the menu opens, a click on the item.
+    void chooseFromStatusMenu(int index) {
+        QMenu& menu = statusMenu();
+        menu.popup(QPoint(0, 0));
+        QAction* item = menu.actions().at(index);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
     }
 
     std::size_t countOfLinesStartingWith(const std::string& prefix) const {
@@ -301,10 +365,17 @@ protected:
             [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
 
-    std::string statusToolTip() { return controller->statusItem->button()->toolTip(); }
+    std::string statusToolTip() {
+        return controller->statusItem->button() ? fakeStatusButton().toolTip : "";
+    }
 
+    FakeStatusBarButton& fakeStatusButton() {
+        return dynamic_cast<FakeStatusItem&>(*controller->statusItem).fakeButton;
+    }
+
+    bool qtReady = ensureQtApplication();  // before any widget
     platform::fake::FakePlatform platform;
-    RecordingToolkit toolkit{qtToolkit()};
+    TestToolkit toolkit;
     AppController* controller = nullptr;
 };
 

@@ -55,8 +55,9 @@ std::string fileContent(const std::string& path) {
     return content.str();
 }
 
-QWidget* widgetOf(const ui::View& view) {
-    return dynamic_cast<const platform::qt::ViewNode&>(view).widget();
+// The widget the window's controls sit in.
+QWidget* contentOf(const ui::Window& window) {
+    return widgetOf(*dynamic_cast<const platform::qt::QtWindow&>(window).contentView());
 }
 
 // The shipped tables and icon, run from an application bundle, a log with a few lines and left
@@ -117,7 +118,7 @@ void expectShownWhole(QWidget& control) {
 TEST_P(ShippedWindow, ShowsEveryControlWholeInsideTheWindowAndApart) {
     const auto& [windowCase, language] = GetParam();
     auto& window = open(windowCase, language);
-    QWidget* content = widgetOf(*window.contentView());
+    QWidget* content = contentOf(window);
     QApplication::processEvents();
 
     const auto controls = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -151,7 +152,7 @@ class DiagnosticsInLanguage : public ShippedWindowTest,
 // four lines.
 TEST_P(DiagnosticsInLanguage, GrowsOnlyAsFarAsFourLinesOfLogNeed) {
     auto& window = open(kDiagnostics, GetParam());
-    const auto& log = *widgetOf(*window.contentView())->findChild<QPlainTextEdit*>();
+    const auto& log = *contentOf(window)->findChild<QPlainTextEdit*>();
     QApplication::processEvents();
 
     const auto size = window.contentRect();

@@ -1,13 +1,13 @@
 #include "platform/linux/evdev/evdev_decoder.h"
 
+#include "platform/api/keyboard_events.h"
+
 namespace keyturn::platform::evdev {
 
 namespace {
 
 // The monitor's modifier flags: Caps Lock and the four families, no side bits.
-constexpr std::uint64_t kMonitorFlags = keys::kFlagsCapsLock | keys::kFlagsShift |
-                                        keys::kFlagsControl | keys::kFlagsOption |
-                                        keys::kFlagsCommand;
+constexpr std::uint64_t kMonitorFlags = kFlagCapsLock | kFamilyFlags;
 
 bool isKeyboardKey(unsigned code) {
     const bool button = (code >= BTN_MISC && code < KEY_OK) || code >= BTN_TRIGGER_HAPPY;

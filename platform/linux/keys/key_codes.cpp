@@ -4,6 +4,8 @@
 #include <linux/input-event-codes.h>
 #include <utility>
 
+#include "platform/api/keyboard_events.h"
+
 namespace keyturn::platform::keys {
 
 namespace {
@@ -29,11 +31,11 @@ constexpr std::pair<unsigned, std::uint16_t> kTranslation[] = {
     {KEY_DELETE, 0x75}, {KEY_END, 0x77}, {KEY_PAGEDOWN, 0x79}, {KEY_LEFT, 0x7B},
     {KEY_RIGHT, 0x7C}, {KEY_DOWN, 0x7D}, {KEY_UP, 0x7E}, {KEY_COMPOSE, 0x6E},
     // Modifiers.
-    {KEY_RIGHTMETA, kVirtualKeyRightCommand}, {KEY_LEFTMETA, kVirtualKeyLeftCommand},
-    {KEY_LEFTSHIFT, kVirtualKeyLeftShift}, {KEY_CAPSLOCK, kVirtualKeyCapsLock},
-    {KEY_LEFTALT, kVirtualKeyLeftOption}, {KEY_LEFTCTRL, kVirtualKeyLeftControl},
-    {KEY_RIGHTSHIFT, kVirtualKeyRightShift}, {KEY_RIGHTALT, kVirtualKeyRightOption},
-    {KEY_RIGHTCTRL, kVirtualKeyRightControl},
+    {KEY_RIGHTMETA, kKeyCodeRightCommand}, {KEY_LEFTMETA, kKeyCodeLeftCommand},
+    {KEY_LEFTSHIFT, kKeyCodeLeftShift}, {KEY_CAPSLOCK, kKeyCodeCapsLock},
+    {KEY_LEFTALT, kKeyCodeLeftOption}, {KEY_LEFTCTRL, kKeyCodeLeftControl},
+    {KEY_RIGHTSHIFT, kKeyCodeRightShift}, {KEY_RIGHTALT, kKeyCodeRightOption},
+    {KEY_RIGHTCTRL, kKeyCodeRightControl},
     // Function keys.
     {KEY_F1, 0x7A}, {KEY_F2, 0x78}, {KEY_F3, 0x63}, {KEY_F4, 0x76}, {KEY_F5, 0x60},
     {KEY_F6, 0x61}, {KEY_F7, 0x62}, {KEY_F8, 0x64}, {KEY_F9, 0x65}, {KEY_F10, 0x6D},

@@ -13,14 +13,14 @@ struct ModifierBits {
 };
 
 constexpr ModifierBits kModifiers[] = {
-    {KEY_LEFTCTRL, kFlagsControl | kFlagsLeftControl},
-    {KEY_RIGHTCTRL, kFlagsControl | kFlagsRightControl},
-    {KEY_LEFTSHIFT, kFlagsShift | kFlagsLeftShift},
-    {KEY_RIGHTSHIFT, kFlagsShift | kFlagsRightShift},
-    {KEY_LEFTALT, kFlagsOption | kFlagsLeftOption},
-    {KEY_RIGHTALT, kFlagsOption | kFlagsRightOption},
-    {KEY_LEFTMETA, kFlagsCommand | kFlagsLeftCommand},
-    {KEY_RIGHTMETA, kFlagsCommand | kFlagsRightCommand},
+    {KEY_LEFTCTRL, kFlagControl | kFlagLeftControl},
+    {KEY_RIGHTCTRL, kFlagControl | kFlagRightControl},
+    {KEY_LEFTSHIFT, kFlagShift | kFlagLeftShift},
+    {KEY_RIGHTSHIFT, kFlagShift | kFlagRightShift},
+    {KEY_LEFTALT, kFlagOption | kFlagLeftOption},
+    {KEY_RIGHTALT, kFlagOption | kFlagRightOption},
+    {KEY_LEFTMETA, kFlagCommand | kFlagLeftCommand},
+    {KEY_RIGHTMETA, kFlagCommand | kFlagRightCommand},
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ bool isModifierKey(unsigned evdevCode) {
 }
 
 std::uint64_t flagsWord(const KeySet& down, bool capsLocked) {
-    std::uint64_t flags = capsLocked ? kFlagsCapsLock : 0;
+    std::uint64_t flags = capsLocked ? kFlagCapsLock : 0;
     for (const auto& modifier : kModifiers) {
         if (down[modifier.evdevCode]) {
             flags |= modifier.bits;

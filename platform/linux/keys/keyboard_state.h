@@ -7,21 +7,6 @@
 
 namespace keyturn::platform::keys {
 
-// The bits of the flags word: the four families, Caps Lock, and one bit per modifier key.
-inline constexpr std::uint64_t kFlagsCapsLock = 0x10000;
-inline constexpr std::uint64_t kFlagsShift = 0x20000;
-inline constexpr std::uint64_t kFlagsControl = 0x40000;
-inline constexpr std::uint64_t kFlagsOption = 0x80000;
-inline constexpr std::uint64_t kFlagsCommand = 0x100000;
-inline constexpr std::uint64_t kFlagsLeftControl = 0x1;
-inline constexpr std::uint64_t kFlagsLeftShift = 0x2;
-inline constexpr std::uint64_t kFlagsRightShift = 0x4;
-inline constexpr std::uint64_t kFlagsLeftCommand = 0x8;
-inline constexpr std::uint64_t kFlagsRightCommand = 0x10;
-inline constexpr std::uint64_t kFlagsLeftOption = 0x20;
-inline constexpr std::uint64_t kFlagsRightOption = 0x40;
-inline constexpr std::uint64_t kFlagsRightControl = 0x2000;
-
 // The keys held down, by evdev code.
 using KeySet = std::bitset<KEY_CNT>;
 

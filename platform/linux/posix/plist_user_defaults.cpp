@@ -1,13 +1,10 @@
 #include "platform/linux/posix/plist_user_defaults.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <plist/plist.h>
 #include <sys/file.h>
@@ -90,26 +87,6 @@ std::string xmlOf(plist_t dictionary) {
     std::string result(xml, length);
     plist_to_xml_free(xml);
     return result;
-}
-
-std::string decimalText(double number) {
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    return std::string(buffer, end);
-}
-
-bool textReadsTrue(const std::string& text) {
-    std::string lower;
-    for (unsigned char c : text) {
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (lower == "yes" || lower == "true") {
-        return true;
-    }
-    double number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc{} && end == text.data() + text.size() && std::isfinite(number) &&
-           number != 0;
 }
 
 void reportOnStandardError(const std::string& line) {
@@ -208,42 +185,6 @@ std::optional<DefaultsValue> PlistUserDefaults::objectForKey(const std::string& 
         return found->second;
     }
     return std::nullopt;
-}
-
-std::optional<std::string> PlistUserDefaults::stringForKey(const std::string& key) {
-    std::optional<DefaultsValue> value = objectForKey(key);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (const auto* text = std::get_if<std::string>(&*value)) {
-        return *text;
-    }
-    if (const auto* number = std::get_if<std::int64_t>(&*value)) {
-        return std::to_string(*number);
-    }
-    if (const auto* number = std::get_if<double>(&*value)) {
-        return decimalText(*number);
-    }
-    return std::nullopt;
-}
-
-bool PlistUserDefaults::boolForKey(const std::string& key) {
-    std::optional<DefaultsValue> value = objectForKey(key);
-    if (!value) {
-        return false;
-    }
-    return std::visit(
-        [](const auto& stored) -> bool {
-            using T = std::decay_t<decltype(stored)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                return textReadsTrue(stored);
-            } else if constexpr (std::is_same_v<T, StoredDate>) {
-                return false;
-            } else {
-                return stored != 0;
-            }
-        },
-        *value);
 }
 
 void PlistUserDefaults::setObject(const std::string& value, const std::string& key) {

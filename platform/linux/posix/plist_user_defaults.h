@@ -17,16 +17,12 @@ class PlistUserDefaults : public UserDefaults {
 public:
     explicit PlistUserDefaults(const std::string& configHome);
 
-    std::optional<std::string> stringForKey(const std::string& key) override;
     std::optional<DefaultsValue> objectForKey(const std::string& key) override;
-    bool boolForKey(const std::string& key) override;
     void setObject(const std::string& value, const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
     // Writes the pending changes. A failure keeps them pending (and readable) and says so
     // on standard error.
     bool synchronize() override;
-
-    const std::string& filePath() const { return path_; }
 
 private:
     void refresh();

@@ -19,8 +19,6 @@ public:
     // Removing an entry that is not there succeeds.
     std::optional<LoginItemError> unregisterItem() override;
 
-    const std::string& entryPath() const { return entryPath_; }
-
 private:
     std::string directory_;
     std::string entryPath_;

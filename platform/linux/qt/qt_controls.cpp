@@ -18,30 +18,25 @@ QString linkHtml(const std::string& text, const std::string& url, const QColor& 
 QtLabel::QtLabel(const std::string& text, LabelKind kind) : ViewBase(new QLabel), kind_(kind) {
     qwidget()->setWordWrap(kind == LabelKind::wrapping);
     qwidget()->setOpenExternalLinks(true);
-    setFont(font_);
-    setAlignment(alignment_);
+    setFont({});
+    setAlignment(ui::TextAlignment::natural);
     setStringValue(text);
 }
 
 void QtLabel::setFont(ui::Font font) {
-    font_ = font;
     qwidget()->setFont(systemFont(font));
     setNeedsLayout();
 }
 
 void QtLabel::setTextColor(ui::Color color) {
-    color_ = color;
     qwidget()->setForegroundRole(colorRole(color));
 }
 
 void QtLabel::setAlignment(ui::TextAlignment alignment) {
-    alignment_ = alignment;
     qwidget()->setAlignment(horizontalAlignment(alignment) | Qt::AlignTop);
 }
 
 void QtLabel::setStringValue(const std::string& text) {
-    text_ = text;
-    url_.reset();
     qwidget()->setTextFormat(Qt::PlainText);
     qwidget()->setTextInteractionFlags(textInteraction(kind_));
     qwidget()->setText(toQString(text));
@@ -50,8 +45,6 @@ void QtLabel::setStringValue(const std::string& text) {
 
 void QtLabel::setLinkValue(const std::string& text, const std::string& url, ui::Font font,
                            ui::TextAlignment alignment) {
-    text_ = text;
-    url_ = url;
     setFont(font);
     setAlignment(alignment);
     setTextColor(ui::Color::link);
@@ -83,10 +76,10 @@ void QtCheckbox::setState(ui::ControlState state) {
 }
 
 QtPopUpButton::QtPopUpButton() : ViewBase(new QComboBox) {
-    QObject::connect(qwidget(), &QComboBox::activated, qwidget(), [this] { performClick(); });
+    QObject::connect(qwidget(), &QComboBox::activated, qwidget(), [this] { sendAction(); });
 }
 
-void QtPopUpButton::performClick() {
+void QtPopUpButton::sendAction() {
     if (action_) {
         action_(*this);
     }
@@ -109,14 +102,6 @@ ui::PopUpItem QtPopUpButton::itemAt(int index) const {
         item.representedObject = toStdString(value.toString());
     }
     return item;
-}
-
-std::vector<ui::PopUpItem> QtPopUpButton::items() const {
-    std::vector<ui::PopUpItem> all;
-    for (int i = 0; i < qwidget()->count(); ++i) {
-        all.push_back(itemAt(i));
-    }
-    return all;
 }
 
 std::optional<ui::PopUpItem> QtPopUpButton::selectedItem() const {

@@ -25,28 +25,17 @@ public:
     QtLabel(const std::string& text, LabelKind kind);
 
     void setFont(ui::Font font) override;
-    ui::Font font() const override { return font_; }
     void setTextColor(ui::Color color) override;
-    ui::Color textColor() const override { return color_; }
     void setAlignment(ui::TextAlignment alignment) override;
-    ui::TextAlignment alignment() const override { return alignment_; }
     void setStringValue(const std::string& text) override;
-    std::string stringValue() const override { return text_; }
     void setLinkValue(const std::string& text, const std::string& url, ui::Font font,
                       ui::TextAlignment alignment) override;
-    std::optional<std::string> linkURL() const override { return url_; }
-    bool isUnderlined() const override { return url_.has_value(); }
 
 protected:
     NaturalSize naturalSize() const override;
 
 private:
     LabelKind kind_;
-    std::string text_;
-    std::optional<std::string> url_;
-    ui::Font font_;
-    ui::Color color_ = ui::Color::label;
-    ui::TextAlignment alignment_ = ui::TextAlignment::natural;
 };
 
 // The rich text of a link: text shown for url, in the colour given, underlined.
@@ -67,13 +56,10 @@ public:
     }
 
     void setAction(ui::Action action) override { action_ = std::move(action); }
-    void performClick() override { this->qwidget()->click(); }
-    void setTitle(const std::string& title) override {
-        title_ = title;
+    void setTitle(const std::string& title) {
         this->qwidget()->setText(literalTitle(title));
         this->setNeedsLayout();
     }
-    std::string title() const override { return title_; }
     // Qt draws every push button with the rounded bezel, the only style there is.
     void setBezelStyle(ui::BezelStyle) override {}
 
@@ -81,7 +67,6 @@ protected:
     NaturalSize naturalSize() const override { return sizeHintOf(*this->qwidget()); }
 
 private:
-    std::string title_;
     ui::Action action_;
 };
 
@@ -99,18 +84,16 @@ public:
     QtPopUpButton();
 
     void setAction(ui::Action action) override { action_ = std::move(action); }
-    void performClick() override;
     void addItemWithTitle(const std::string& title) override;
     void setRepresentedObjectOfLastItem(const std::string& value) override;
-    std::vector<ui::PopUpItem> items() const override;
     std::optional<ui::PopUpItem> selectedItem() const override;
-    int indexOfSelectedItem() const override { return qwidget()->currentIndex(); }
     void selectItemAtIndex(int index) override { qwidget()->setCurrentIndex(index); }
 
 protected:
     NaturalSize naturalSize() const override { return sizeHintOf(*qwidget()); }
 
 private:
+    void sendAction();
     ui::PopUpItem itemAt(int index) const;
 
     ui::Action action_;

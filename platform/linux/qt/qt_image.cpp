@@ -78,10 +78,11 @@ void QtImageView::setImage(std::shared_ptr<ui::Image> image) {
 }
 
 NaturalSize QtImageView::naturalSize() const {
-    if (!image_) {
+    const auto* image = qtImageOf(image_);
+    if (!image) {
         return {};
     }
-    const auto size = image_->size();
+    const auto size = image->size();
     return {size.width, kStretchPriority, size.height, kStretchPriority, {}};
 }
 

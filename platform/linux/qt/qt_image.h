@@ -20,10 +20,9 @@ public:
 
     std::shared_ptr<ui::Image> copy() const override;
     // The size set, else the largest size the file holds.
-    ui::Size size() const override;
+    ui::Size size() const;
     void setSize(ui::Size size) override { size_ = size; }
     void setTemplate(bool isTemplate) override;
-    bool isTemplate() const override { return icon_.isMask(); }
 
     const QIcon& icon() const { return icon_; }
 
@@ -42,7 +41,6 @@ public:
     QtImageView();
 
     void setImage(std::shared_ptr<ui::Image> image) override;
-    std::shared_ptr<ui::Image> image() const override { return image_; }
 
 protected:
     NaturalSize naturalSize() const override;

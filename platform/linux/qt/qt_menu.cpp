@@ -31,7 +31,7 @@ const QtMenu* qtMenuOf(const std::shared_ptr<ui::Menu>& menu) {
 
 QtMenuItem::QtMenuItem(const std::string& title, std::function<void()> action,
                        const std::string& keyEquivalent)
-    : action_(std::make_unique<QAction>()), keyEquivalent_(keyEquivalent) {
+    : action_(std::make_unique<QAction>()) {
     setTitle(title);
     action_->setShortcut(shortcutFor(keyEquivalent));
     QObject::connect(action_.get(), &QAction::triggered, action_.get(),
@@ -47,7 +47,6 @@ QtMenuItem::QtMenuItem() : action_(std::make_unique<QAction>()) {
 }
 
 void QtMenuItem::setTitle(const std::string& title) {
-    title_ = title;
     action_->setText(literalTitle(title));
 }
 
@@ -76,7 +75,6 @@ void QtStatusBarButton::setTitle(const std::string& title) {
 }
 
 void QtStatusBarButton::setToolTip(const std::string& toolTip) {
-    toolTip_ = toolTip;
     tray_.setToolTip(toQString(toolTip));
 }
 

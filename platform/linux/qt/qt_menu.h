@@ -24,24 +24,17 @@ public:
     QtMenuItem();
 
     void setTitle(const std::string& title) override;
-    std::string title() const override { return title_; }
-    std::string keyEquivalent() const override { return keyEquivalent_; }
-    bool isSeparator() const override { return action_->isSeparator(); }
-    void trigger() override { action_->trigger(); }
 
     QAction* action() const { return action_.get(); }
 
 private:
     std::unique_ptr<QAction> action_;
-    std::string title_;
-    std::string keyEquivalent_;
 };
 
 class QtMenu : public ui::Menu {
 public:
     QtMenu();
     void addItem(std::shared_ptr<ui::MenuItem> item) override;
-    std::vector<std::shared_ptr<ui::MenuItem>> items() const override { return items_; }
 
     QMenu* menu() const { return menu_.get(); }
 
@@ -57,12 +50,9 @@ public:
     explicit QtStatusBarButton(QSystemTrayIcon& tray) : tray_(tray) {}
 
     void setImage(std::shared_ptr<ui::Image> image) override;
-    std::shared_ptr<ui::Image> image() const override { return image_; }
     void setImagePosition(ui::ImagePosition position) override;
     void setTitle(const std::string& title) override;
-    std::string title() const override { return title_; }
     void setToolTip(const std::string& toolTip) override;
-    std::string toolTip() const override { return toolTip_; }
 
 private:
     void showFace();
@@ -71,7 +61,6 @@ private:
     std::shared_ptr<ui::Image> image_;
     ui::ImagePosition position_ = ui::ImagePosition::imageOnly;
     std::string title_;
-    std::string toolTip_;
 };
 
 class QtStatusItem : public ui::StatusItem {
@@ -80,7 +69,6 @@ public:
     // None where the desktop has no system tray to show the item in.
     ui::StatusBarButton* button() override;
     void setMenu(std::shared_ptr<ui::Menu> menu) override;
-    std::shared_ptr<ui::Menu> menu() const override { return menu_; }
 
 private:
     // The tray goes before the menu it shows.

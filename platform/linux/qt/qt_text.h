@@ -18,10 +18,11 @@ public:
     void setFont(ui::Font font) override;
     void setBackgroundColor(ui::Color color) override;
     void setString(const std::string& text) override;
-    std::string string() const override;
+    std::string string() const;
     void appendLine(const std::string& line) override;
     void scrollToEnd() override;
-    bool isEndVisible() override;
+    // True when the end of the text is in view.
+    bool isEndVisible();
 
     // The height that shows this many lines whole.
     double heightOfLines(int lines) const;

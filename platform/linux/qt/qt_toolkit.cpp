@@ -31,11 +31,6 @@ void QtApplication::activateIgnoringOtherApps(bool) {
     }
 }
 
-bool QtApplication::isActive() const {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive ||
-           QApplication::activeWindow() != nullptr;
-}
-
 // Also before run(): then run() returns at once.
 void QtApplication::terminate() {
     terminated_ = true;
@@ -71,7 +66,11 @@ std::shared_ptr<ui::MenuItem> QtToolkit::separatorItem() {
 
 std::shared_ptr<ui::Window> QtToolkit::makeWindow(ui::Rect contentRect, unsigned styleMask) {
     const bool toolWindow = application_.activationPolicy() != ui::ActivationPolicy::regular;
-    return std::make_shared<QtWindow>(contentRect, styleMask, toolWindow, order_);
+    auto window = std::make_shared<QtWindow>(contentRect, styleMask, toolWindow, order_);
+    if (windowMade) {
+        windowMade(window);
+    }
+    return window;
 }
 
 std::shared_ptr<ui::View> QtToolkit::makeView(ui::Rect frame) {

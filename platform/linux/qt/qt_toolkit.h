@@ -3,6 +3,7 @@
 // The window toolkit on Qt Widgets. The QApplication is made by whoever assembles the backend,
 // before the toolkit, and outlives it; the toolkit only uses it.
 
+#include <functional>
 #include <memory>
 
 #include "platform/api/toolkit.h"
@@ -22,7 +23,6 @@ public:
     void setApplicationIconImage(std::shared_ptr<ui::Image> image) override;
     // Raises and activates the window last brought to the front, if it is shown.
     void activateIgnoringOtherApps(bool ignoring) override;
-    bool isActive() const override;
     void terminate() override;
     int run() override;
 
@@ -58,6 +58,9 @@ public:
     std::shared_ptr<ui::ImageView> makeImageView() override;
     std::shared_ptr<ui::Image> imageWithContentsOfFile(const std::string& path) override;
     void activateConstraints(const std::vector<ui::LayoutConstraint>& constraints) override;
+
+    // Told of every window made, for whoever watches what the application builds.
+    std::function<void(const std::shared_ptr<ui::Window>&)> windowMade;
 
 private:
     std::shared_ptr<WindowOrder> order_;

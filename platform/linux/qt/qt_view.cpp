@@ -150,7 +150,6 @@ void ViewNode::setSizeChangeHandler(std::function<void(ui::Size)> handler) {
 }
 
 void ViewNode::setToolTipText(const std::string& toolTip) {
-    toolTip_ = toolTip;
     widget_->setToolTip(toQString(toolTip));
 }
 

@@ -46,7 +46,6 @@ public:
     void setSizeChangeHandler(std::function<void(ui::Size)> handler);
 
     void setToolTipText(const std::string& toolTip);
-    std::string toolTipText() const { return toolTip_; }
 
 protected:
     // How big the view wants to be: none by default (a plain view takes the size it is given).
@@ -66,7 +65,6 @@ private:
     bool translatesFrame_ = true;
     bool layoutPending_ = false;
     std::function<void(ui::Size)> sizeChangeHandler_;
-    std::string toolTip_;
 };
 
 // The toolkit side of a view made by this toolkit; null for any other.
@@ -95,11 +93,8 @@ public:
         const auto frame = currentFrame();
         return solvedSize(RootSizing::fitting, {frame.width, frame.height});
     }
-    ui::Rect frame() override { return currentFrame(); }
     void setToolTip(const std::string& toolTip) override { setToolTipText(toolTip); }
-    std::string toolTip() const override { return toolTipText(); }
     void setEnabled(bool enabled) override { widget()->setEnabled(enabled); }
-    bool isEnabled() const override { return widget()->isEnabled(); }
 };
 
 // A plain view: a container for subviews.

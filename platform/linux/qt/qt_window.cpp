@@ -91,7 +91,6 @@ QWidget* QtWindow::widget() const {
 }
 
 void QtWindow::setTitle(const std::string& title) {
-    title_ = title;
     widget_->setWindowTitle(toQString(title));
 }
 
@@ -199,7 +198,6 @@ void QtWindow::closed() {
 }
 
 void QtWindow::setLevel(int level) {
-    level_ = level;
     const bool shown = widget_->isVisible();
     // Changing flags hides a window; show it again where it was.
     widget_->setWindowFlag(Qt::WindowStaysOnTopHint, level > 0);
@@ -220,12 +218,6 @@ void QtWindow::setMovableByWindowBackground(bool movable) {
 
 bool QtWindow::isMovableByWindowBackground() const {
     return widget_->movableByBackground;
-}
-
-void QtWindow::displayIfNeeded() {
-    if (widget_->isVisible()) {
-        widget_->repaint();
-    }
 }
 
 }  // namespace keyturn::platform::qt

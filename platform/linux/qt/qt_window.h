@@ -28,28 +28,24 @@ public:
     QtWindow& operator=(const QtWindow&) = delete;
 
     void setTitle(const std::string& title) override;
-    std::string title() const override { return title_; }
     void setReleasedWhenClosed(bool released) override;
     void center() override;
     ui::Rect contentRect() override;
     void setContentView(std::shared_ptr<ui::View> view) override;
-    std::shared_ptr<ui::View> contentView() const override { return content_; }
     void setContentSize(ui::Size size) override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
     void setLevel(int level) override;
-    int level() const override { return level_; }
     void setCollectionBehavior(unsigned behavior) override;
-    unsigned collectionBehavior() const override { return collectionBehavior_; }
     void setHidesOnDeactivate(bool hides) override { hidesOnDeactivate_ = hides; }
-    bool hidesOnDeactivate() const override { return hidesOnDeactivate_; }
     void setMovableByWindowBackground(bool movable) override;
-    bool isMovableByWindowBackground() const override;
-    unsigned styleMask() const override { return styleMask_; }
-    void displayIfNeeded() override;
 
     QWidget* widget() const;
+    const std::shared_ptr<ui::View>& contentView() const { return content_; }
+    unsigned collectionBehavior() const { return collectionBehavior_; }
+    bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+    bool isMovableByWindowBackground() const;
 
 private:
     void resizeClientArea(ui::Size size);
@@ -62,9 +58,7 @@ private:
     std::shared_ptr<ui::View> content_;
     // A shown window lives until it is closed, even when its owner has let go of it.
     std::shared_ptr<QtWindow> keepAlive_;
-    std::string title_;
     unsigned styleMask_;
-    int level_ = 0;
     unsigned collectionBehavior_ = 0;
     bool hidesOnDeactivate_ = false;
 };

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "platform/api/notices.h"
-#include "platform/linux/input_sources/dbus/bus_name_watch.h"
-#include "platform/linux/input_sources/dbus/bus_signal_relay.h"
-#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
+#include "platform/linux/input_sources/dbus/signal_relay.h"
 #include "platform/linux/input_sources/gnome/gsettings_values.h"
 #include "platform/linux/input_sources/gnome/shell_extension.h"
 
@@ -14,13 +14,9 @@ namespace keyturn::platform::input_sources::gnome {
 
 namespace {
 
-BusMethod extensionMethod(const char* name) {
-    return {kExtensionService, kExtensionPath, kExtensionInterface, name};
-}
-
 // The (type, id) the extension names as current, or none without the extension.
-std::optional<std::pair<std::string, std::string>> currentSource() {
-    const auto reply = callOnSessionBus(extensionMethod("Current"));
+std::optional<std::pair<std::string, std::string>> currentSource(dbus::BoundedCalls& extension) {
+    const auto reply = extension.call("Current");
     if (!reply || reply->size() != 2) {
         return std::nullopt;
     }
@@ -38,9 +34,13 @@ bool desktopIsGnome() {
 }  // namespace
 
 GnomeInputSources::GnomeInputSources()
-    : changed_(std::make_unique<BusSignalRelay>(
-          kExtensionService, kExtensionPath, kExtensionInterface, "Changed", [this] { forget(); })),
-      extensionWatch_(std::make_unique<BusNameWatch>(kExtensionService, [this] { forget(); })) {}
+    : extension_(std::make_unique<dbus::BoundedCalls>(
+          QDBusConnection::sessionBus(), kExtensionService, kExtensionPath, kExtensionInterface)),
+      changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionPath,
+                                                   kExtensionInterface, "Changed",
+                                                   [this](const QDBusMessage&) { forget(); })),
+      extensionWatch_(dbus::watchName(QDBusConnection::sessionBus(), kExtensionService,
+                                      [this] { forget(); })) {}
 
 GnomeInputSources::~GnomeInputSources() = default;
 
@@ -56,7 +56,7 @@ std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
         return std::nullopt;
     }
     sources_ = std::move(*sources);
-    const auto current = currentSource();
+    const auto current = currentSource(*extension_);
     LayoutSnapshot snapshot;
     for (std::size_t index = 0; index < sources_.size(); ++index) {
         snapshot.identifiers.push_back("gnome:" + sources_[index].first + ":" +
@@ -70,14 +70,12 @@ std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
 
 bool GnomeInputSources::requestLayout(unsigned index) {
     const auto& [type, id] = sources_[index];
-    QString error;
     const auto reply =
-        callOnSessionBus(extensionMethod("Activate"),
-                         {QString::fromStdString(type), QString::fromStdString(id)}, &error);
+        extension_->call("Activate", {QString::fromStdString(type), QString::fromStdString(id)});
     if (!reply) {
-        if (sessionBusHasOwner(kExtensionService)) {
+        if (dbus::nameHasOwner(QDBusConnection::sessionBus(), kExtensionService)) {
             postNotice({"log.desktopLayoutServiceFailed",
-                        {std::string(kExtensionService) + " Activate", error.toStdString()}});
+                        {std::string(kExtensionService) + " Activate", "no answer"}});
         } else {
             postNotice({"log.gnomeExtensionInactive", {kExtensionUuid}});
         }

@@ -7,10 +7,10 @@
 
 #include "platform/linux/input_sources/indexed/indexed_layouts.h"
 
-namespace keyturn::platform::input_sources {
-class BusNameWatch;
-class BusSignalRelay;
-}  // namespace keyturn::platform::input_sources
+namespace keyturn::platform::input_sources::dbus {
+class BoundedCalls;
+class SignalRelay;
+}  // namespace keyturn::platform::input_sources::dbus
 
 namespace keyturn::platform::input_sources::gnome {
 
@@ -34,8 +34,9 @@ private:
 
     // The (type, id) of each source of the last snapshot, in its order.
     std::vector<std::pair<std::string, std::string>> sources_;
-    std::unique_ptr<BusSignalRelay> changed_;
-    std::unique_ptr<BusNameWatch> extensionWatch_;
+    std::unique_ptr<dbus::BoundedCalls> extension_;
+    std::unique_ptr<dbus::SignalRelay> changed_;
+    std::unique_ptr<PresenceWatch> extensionWatch_;
 };
 
 // The candidate for the session's chain: chosen when XDG_CURRENT_DESKTOP names GNOME. Making

@@ -1,5 +1,7 @@
 #include "platform/linux/input_sources/gnome/shell_extension.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/api/notices.h"
-#include "platform/linux/input_sources/dbus/session_bus_call.h"
 #include "platform/linux/input_sources/gnome/gsettings_values.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/file_helpers.h"
@@ -45,14 +46,16 @@ bool holdsExtension(const std::string& extensions) {
 // main loop busy for a second or more, so this one call may wait that long.
 std::optional<int> shellMajorVersion() {
     constexpr int kShellStartingMilliseconds = 3000;
-    const auto reply = callOnSessionBus(
-        {"org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get"},
-        {QString("org.gnome.Shell"), QString("ShellVersion")}, nullptr, kShellStartingMilliseconds);
-    if (!reply || reply->isEmpty()) {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
+                                                       "org.freedesktop.DBus.Properties", "Get");
+    call.setArguments({QString("org.gnome.Shell"), QString("ShellVersion")});
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, kShellStartingMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
     }
     // The bus hands the property over either as it is or still wrapped in its variant.
-    QVariant version = reply->first();
+    QVariant version = reply.arguments().first();
     if (version.canConvert<QDBusVariant>()) {
         version = version.value<QDBusVariant>().variant();
     }

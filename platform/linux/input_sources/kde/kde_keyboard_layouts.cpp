@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/api/notices.h"
-#include "platform/linux/input_sources/dbus/bus_name_watch.h"
-#include "platform/linux/input_sources/dbus/bus_signal_relay.h"
-#include "platform/linux/input_sources/dbus/session_bus_call.h"
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
+#include "platform/linux/input_sources/dbus/signal_relay.h"
 #include "platform/linux/input_sources/kde/kxkb_variants.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/file_helpers.h"
@@ -18,15 +18,15 @@ namespace {
 constexpr const char* kPath = "/Layouts";
 constexpr const char* kInterface = "org.kde.KeyboardLayouts";
 
-// Calls one method of the layout service; its first reply argument, or none after a line
-// that says what went wrong.
-std::optional<QVariant> callLayouts(const char* method, const QList<QVariant>& arguments = {}) {
-    QString error;
-    const auto reply =
-        callOnSessionBus({kKeyboardService, kPath, kInterface, method}, arguments, &error);
+void reportFailure(const std::string& call, const char* reason) {
+    postNotice(
+        {"log.desktopLayoutServiceFailed", {std::string(kKeyboardService) + " " + call, reason}});
+}
+
+// The first argument of a reply, or none after a line that says which call got no answer.
+std::optional<QVariant> firstArgument(const dbus::BoundedCalls::Reply& reply, const char* method) {
     if (!reply || reply->isEmpty()) {
-        postNotice({"log.desktopLayoutServiceFailed",
-                    {std::string(kKeyboardService) + " " + method, error.toStdString()}});
+        reportFailure(method, "no answer");
         return std::nullopt;
     }
     return reply->first();
@@ -74,11 +74,16 @@ std::vector<std::string> identifiersOf(const std::vector<std::string>& names,
 
 KdeKeyboardLayouts::KdeKeyboardLayouts(std::string kxkbrcPath)
     : kxkbrcPath_(std::move(kxkbrcPath)),
-      listChanged_(std::make_unique<BusSignalRelay>(kKeyboardService, kPath, kInterface,
-                                                    "layoutListChanged", [this] { forget(); })),
-      layoutChanged_(std::make_unique<BusSignalRelay>(kKeyboardService, kPath, kInterface,
-                                                      "layoutChanged", [this] { forget(); })),
-      ownerChanged_(std::make_unique<BusNameWatch>(kKeyboardService, [this] { forget(); })) {}
+      calls_(std::make_unique<dbus::BoundedCalls>(QDBusConnection::sessionBus(), kKeyboardService,
+                                                  kPath, kInterface)) {
+    for (const char* signal : {"layoutListChanged", "layoutChanged"}) {
+        changes_.push_back(
+            std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kPath, kInterface,
+                                                signal, [this](const QDBusMessage&) { forget(); }));
+    }
+    ownerChanged_ =
+        dbus::watchName(QDBusConnection::sessionBus(), kKeyboardService, [this] { forget(); });
+}
 
 KdeKeyboardLayouts::~KdeKeyboardLayouts() = default;
 
@@ -86,9 +91,11 @@ std::string KdeKeyboardLayouts::description() const {
     return "KDE Plasma keyboard layouts";
 }
 
+// The list and the active layout in one wait.
 std::optional<LayoutSnapshot> KdeKeyboardLayouts::readSnapshot() {
-    const auto list = callLayouts("getLayoutsList");
-    const auto active = list ? callLayouts("getLayout") : std::nullopt;
+    const auto replies = calls_->callTogether({{"getLayoutsList", {}}, {"getLayout", {}}});
+    const auto list = firstArgument(replies[0], "getLayoutsList");
+    const auto active = list ? firstArgument(replies[1], "getLayout") : std::nullopt;
     if (!active) {
         return std::nullopt;
     }
@@ -99,11 +106,10 @@ std::optional<LayoutSnapshot> KdeKeyboardLayouts::readSnapshot() {
 }
 
 bool KdeKeyboardLayouts::requestLayout(unsigned index) {
-    const auto accepted = callLayouts("setLayout", {QVariant::fromValue(index)});
+    const auto accepted =
+        firstArgument(calls_->call("setLayout", {QVariant::fromValue(index)}), "setLayout");
     if (accepted && !accepted->toBool()) {
-        postNotice(
-            {"log.desktopLayoutServiceFailed",
-             {std::string(kKeyboardService) + " setLayout " + std::to_string(index), "refused"}});
+        reportFailure("setLayout " + std::to_string(index), "refused");
     }
     return accepted && accepted->toBool();
 }
@@ -111,7 +117,8 @@ bool KdeKeyboardLayouts::requestLayout(unsigned index) {
 ProviderCandidate kdeCandidate() {
     return {
         .name = "kde",
-        .present = [] { return sessionBusHasOwner(kKeyboardService); },
+        .present =
+            [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kKeyboardService); },
         .make =
             [] {
                 return std::make_unique<KdeKeyboardLayouts>(posix::configHomeFromEnvironment() +
@@ -119,7 +126,8 @@ ProviderCandidate kdeCandidate() {
             },
         .watch =
             [](std::function<void()> changed) {
-                return std::make_unique<BusNameWatch>(kKeyboardService, std::move(changed));
+                return dbus::watchName(QDBusConnection::sessionBus(), kKeyboardService,
+                                       std::move(changed));
             },
     };
 }

@@ -2,13 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/input_sources/indexed/indexed_layouts.h"
 
-namespace keyturn::platform::input_sources {
-class BusNameWatch;
-class BusSignalRelay;
-}  // namespace keyturn::platform::input_sources
+namespace keyturn::platform::input_sources::dbus {
+class BoundedCalls;
+class SignalRelay;
+}  // namespace keyturn::platform::input_sources::dbus
 
 namespace keyturn::platform::input_sources::kde {
 
@@ -33,9 +34,9 @@ private:
     bool requestLayout(unsigned index) override;
 
     std::string kxkbrcPath_;
-    std::unique_ptr<BusSignalRelay> listChanged_;
-    std::unique_ptr<BusSignalRelay> layoutChanged_;
-    std::unique_ptr<BusNameWatch> ownerChanged_;
+    std::unique_ptr<dbus::BoundedCalls> calls_;
+    std::vector<std::unique_ptr<dbus::SignalRelay>> changes_;
+    std::unique_ptr<PresenceWatch> ownerChanged_;
 };
 
 // The candidate for the session's chain: chosen when the layout service is on the bus.

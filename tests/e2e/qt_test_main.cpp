@@ -1,3 +1,6 @@
+// The main function of the end-to-end test programs whose code needs a Qt application (the
+// tap's descriptor watching, the main queue, D-Bus).
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

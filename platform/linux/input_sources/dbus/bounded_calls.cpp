@@ -1,0 +1,63 @@
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QTimer>
+
+#include "platform/linux/input_sources/input_source_provider.h"
+
+namespace keyturn::platform::input_sources::dbus {
+
+BoundedCalls::BoundedCalls(QDBusConnection connection, QString service, QString path,
+                           QString interface)
+    : connection_(std::move(connection)),
+      service_(std::move(service)),
+      path_(std::move(path)),
+      interface_(std::move(interface)) {}
+
+BoundedCalls::Reply BoundedCalls::call(const QString& method, const QList<QVariant>& arguments) {
+    return callTogether({{method, arguments}}).front();
+}
+
+std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Call>& calls) {
+    std::vector<Reply> replies(calls.size());
+    if (notAnswering_ || !connection_.isConnected()) {
+        return replies;
+    }
+    std::vector<QDBusPendingCall> pending;
+    for (const Call& call : calls) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(service_, path_, interface_, call.method);
+        message.setArguments(call.arguments);
+        pending.push_back(connection_.asyncCall(message, kLongestCallMilliseconds));
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        pending[i].waitForFinished();
+        const QDBusMessage reply = pending[i].reply();
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            replies[i] = reply.arguments();
+            continue;
+        }
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        if ((error == QDBusError::NoReply || error == QDBusError::Timeout) && !notAnswering_) {
+            notAnswering_ = true;
+            QTimer::singleShot(0, &releaseContext_, [this] { notAnswering_ = false; });
+        }
+    }
+    return replies;
+}
+
+std::optional<QString> BoundedCalls::callForString(const QString& method,
+                                                   const QList<QVariant>& arguments) {
+    return firstString(call(method, arguments));
+}
+
+std::optional<QString> BoundedCalls::firstString(const Reply& reply) {
+    if (!reply || reply->isEmpty() || reply->first().typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return reply->first().toString();
+}
+
+}  // namespace keyturn::platform::input_sources::dbus

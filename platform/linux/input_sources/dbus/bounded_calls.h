@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace keyturn::platform::input_sources::dbus {
+
+// Method calls on one object of one service that never keep the main thread waiting longer
+// than kLongestCallMilliseconds. A service that did not answer in time is not asked again
+// until the main loop has turned, so one switch (a few calls in one turn) waits at most once;
+// the next switch tries again.
+class BoundedCalls {
+public:
+    BoundedCalls(QDBusConnection connection, QString service, QString path, QString interface);
+
+    struct Call {
+        QString method;
+        QList<QVariant> arguments;
+    };
+    using Reply = std::optional<QList<QVariant>>;
+
+    // The reply's arguments; none on an error reply, a timeout or while the service is held
+    // as not answering.
+    Reply call(const QString& method, const QList<QVariant>& arguments = {});
+    // Sends the calls together and waits for all their replies, within the same time limit
+    // altogether. The service takes them in the order given, so a later call sees what an
+    // earlier one did: one wait instead of one per call.
+    std::vector<Reply> callTogether(const std::vector<Call>& calls);
+    // The first argument of the reply as a string; none as for call().
+    std::optional<QString> callForString(const QString& method,
+                                         const QList<QVariant>& arguments = {});
+
+    // A reply's first argument as a string; none when it has no string there.
+    static std::optional<QString> firstString(const Reply& reply);
+
+    QDBusConnection& connection() { return connection_; }
+
+private:
+    QDBusConnection connection_;
+    QString service_;
+    QString path_;
+    QString interface_;
+    bool notAnswering_ = false;
+    // Context of the timer that lets the service be asked again.
+    QObject releaseContext_;
+};
+
+}  // namespace keyturn::platform::input_sources::dbus

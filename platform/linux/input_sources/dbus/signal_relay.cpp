@@ -1,0 +1,23 @@
+#include "platform/linux/input_sources/dbus/signal_relay.h"
+
+namespace keyturn::platform::input_sources::dbus {
+
+SignalRelay::SignalRelay(QDBusConnection connection, const QString& path, const QString& interface,
+                         const QString& name, std::function<void(const QDBusMessage&)> handler)
+    : connection_(std::move(connection)),
+      path_(path),
+      interface_(interface),
+      name_(name),
+      handler_(std::move(handler)) {
+    connection_.connect(QString(), path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
+}
+
+SignalRelay::~SignalRelay() {
+    connection_.disconnect(QString(), path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
+}
+
+void SignalRelay::deliver(const QDBusMessage& message) {
+    handler_(message);
+}
+
+}  // namespace keyturn::platform::input_sources::dbus

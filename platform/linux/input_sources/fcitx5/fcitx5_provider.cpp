@@ -1,0 +1,203 @@
+#include "platform/linux/input_sources/fcitx5/fcitx5_provider.h"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <QTimer>
+#include <utility>
+
+#include "platform/api/notices.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
+#include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
+
+namespace keyturn::platform::input_sources::fcitx5 {
+
+namespace {
+
+constexpr const char* kService = "org.fcitx.Fcitx5";
+constexpr const char* kPrefix = "fcitx5:";
+constexpr const char* kGlobalConfig = "fcitx://config/global";
+// The hot keys with which fcitx5 itself changes the input method or the group.
+constexpr const char* kSwitchingHotKeys[] = {"TriggerKeys", "EnumerateForwardKeys",
+                                             "EnumerateBackwardKeys", "EnumerateGroupForwardKeys",
+                                             "EnumerateGroupBackwardKeys"};
+
+InputSource sourceNamed(const std::string& name, std::uint64_t handle) {
+    const bool layout = name.starts_with("keyboard-");
+    return {handle, kPrefix + name, kTISCategoryKeyboardInputSource,
+            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
+}
+
+// The first fields of an array of structures of strings (a(ss)): the input method names.
+std::vector<std::string> firstFields(const QVariant& value) {
+    std::vector<std::string> names;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString name;
+        QString layout;
+        argument.beginStructure();
+        argument >> name >> layout;
+        argument.endStructure();
+        names.push_back(name.toStdString());
+    }
+    argument.endArray();
+    return names;
+}
+
+// A configuration value (nested a{sv} in variants) as plain maps and strings.
+QVariant plain(const QVariant& value) {
+    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
+        return plain(value.value<QDBusVariant>().variant());
+    }
+    if (value.userType() != qMetaTypeId<QDBusArgument>()) {
+        return value;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) {
+        return {};
+    }
+    QVariantMap map;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QString key;
+        QDBusVariant entry;
+        argument.beginMapEntry();
+        argument >> key >> entry;
+        argument.endMapEntry();
+        map.insert(key, plain(entry.variant()));
+    }
+    argument.endMap();
+    return map;
+}
+
+// The input method a CurrentInputMethod reply names; none for none or no answer.
+std::optional<std::string> inputMethodOf(const dbus::BoundedCalls::Reply& reply) {
+    const auto name = dbus::BoundedCalls::firstString(reply);
+    if (!name || name->isEmpty()) {
+        return std::nullopt;
+    }
+    return name->toStdString();
+}
+
+std::string nameOf(const InputSource& source) {
+    const std::string identifier = source.identifier.value_or("");
+    return identifier.starts_with(kPrefix) ? identifier.substr(std::string(kPrefix).size()) : "";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : ", ") + part;
+    }
+    return text;
+}
+
+}  // namespace
+
+Fcitx5Provider::Fcitx5Provider(QDBusConnection bus)
+    : controller_(std::move(bus), kService, "/controller", "org.fcitx.Fcitx.Controller1") {}
+
+std::string Fcitx5Provider::description() const {
+    return "fcitx5 input methods";
+}
+
+// One wait for the group, its list (of the group read last time) and the current input method,
+// which is kept for the request that follows in the same turn; a second only when the group
+// has changed since.
+std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSources() {
+    auto replies = controller_.callTogether({{"CurrentInputMethodGroup", {}},
+                                             {"InputMethodGroupInfo", {lastGroup_}},
+                                             {"CurrentInputMethod", {}}});
+    const auto group = dbus::BoundedCalls::firstString(replies[0]);
+    if (!group) {
+        return std::nullopt;
+    }
+    keepForThisTurn(inputMethodOf(replies[2]));
+    auto info = replies[1];
+    if (*group != lastGroup_) {
+        lastGroup_ = *group;
+        info = controller_.call("InputMethodGroupInfo", {*group});
+    }
+    if (!info || info->size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<InputSource> sources;
+    for (const std::string& name : firstFields(info->at(1))) {
+        sources.push_back(sourceNamed(name, sources.size()));
+    }
+    return sources;
+}
+
+void Fcitx5Provider::keepForThisTurn(std::optional<std::string> inputMethod) {
+    keptCurrent_.emplace(std::move(inputMethod));
+    QTimer::singleShot(0, &turnContext_, [this] { keptCurrent_.reset(); });
+}
+
+std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
+    std::optional<std::string> name;
+    if (keptCurrent_) {
+        name = *keptCurrent_;
+        keptCurrent_.reset();
+    } else {
+        name = inputMethodOf(controller_.call("CurrentInputMethod"));
+    }
+    return name ? std::optional(sourceNamed(*name, 0)) : std::nullopt;
+}
+
+// Set and read back in one wait: fcitx5 answers the second after it carried out the first.
+int Fcitx5Provider::selectInputSource(const InputSource& source) {
+    const std::string name = nameOf(source);
+    if (name.empty()) {
+        return kSelectionFailed;
+    }
+    const auto replies = controller_.callTogether(
+        {{"SetCurrentIM", {QString::fromStdString(name)}}, {"CurrentInputMethod", {}}});
+    return replies[0] && inputMethodOf(replies[1]) == name ? 0 : kSelectionFailed;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> Fcitx5Provider::switchingHotKeys() {
+    const auto reply = controller_.call("GetConfig", {QString(kGlobalConfig)});
+    if (!reply || reply->isEmpty()) {
+        return {};
+    }
+    const QVariantMap hotKeys = plain(reply->first()).toMap().value("Hotkey").toMap();
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    for (const char* setting : kSwitchingHotKeys) {
+        auto& list = keys.emplace_back(setting, std::vector<std::string>{}).second;
+        // A list is stored as a map from "0", "1" ... to the keys.
+        for (const QVariant& key : hotKeys.value(setting).toMap()) {
+            list.push_back(key.toString().toStdString());
+        }
+    }
+    return keys;
+}
+
+void Fcitx5Provider::combinationChosen(const std::string& shiftRawValue,
+                                       const std::string& key2RawValue) {
+    std::vector<std::string> firingKeys;
+    std::vector<std::string> settings;
+    for (const auto& [setting, keys] : switchingHotKeys()) {
+        const auto firing = hotKeysFiringOnCombination(keys, shiftRawValue, key2RawValue);
+        if (!firing.empty()) {
+            firingKeys.insert(firingKeys.end(), firing.begin(), firing.end());
+            settings.push_back(setting);
+        }
+    }
+    if (!firingKeys.empty()) {
+        postNotice({"log.fcitx5HotKeyClash", {joined(firingKeys), joined(settings)}});
+    }
+}
+
+ProviderCandidate fcitx5Candidate() {
+    return {
+        .name = "fcitx5",
+        .present = [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kService); },
+        .make = [] { return std::make_unique<Fcitx5Provider>(QDBusConnection::sessionBus()); },
+        .watch =
+            [](std::function<void()> changed) {
+                return dbus::watchName(QDBusConnection::sessionBus(), kService, std::move(changed));
+            },
+    };
+}
+
+}  // namespace keyturn::platform::input_sources::fcitx5

@@ -1,0 +1,161 @@
+#include "platform/linux/input_sources/ibus/ibus_provider.h"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <QVariantMap>
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/linux/input_sources/ibus/ibus_address.h"
+#include "platform/linux/input_sources/ibus/ibus_presence_watch.h"
+
+namespace keyturn::platform::input_sources::ibus {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.IBus";
+constexpr const char* kPath = "/org/freedesktop/IBus";
+constexpr const char* kPrefix = "ibus:";
+
+InputSource sourceNamed(const std::string& engine, std::uint64_t handle) {
+    const bool layout = engine.starts_with("xkb:");
+    return {handle, kPrefix + engine, kTISCategoryKeyboardInputSource,
+            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
+}
+
+// The name of an engine description: variants around the structure
+// ("IBusEngineDesc", attachments a{sv}, name, long name, ...).
+std::optional<std::string> engineName(QVariant value) {
+    while (value.userType() == qMetaTypeId<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    if (value.userType() != qMetaTypeId<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::StructureType) {
+        return std::nullopt;
+    }
+    QString typeName;
+    QVariantMap attachments;
+    QString name;
+    argument.beginStructure();
+    argument >> typeName >> attachments >> name;
+    argument.endStructure();
+    return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
+}
+
+bool underGnome() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    return desktop != nullptr && QString(desktop).contains("GNOME", Qt::CaseInsensitive);
+}
+
+// Each connection to a daemon gets a name of its own, so an old one closing never closes a new.
+QString newConnectionName() {
+    static std::atomic<int> made{0};
+    return QString("keyturn-ibus-%1").arg(++made);
+}
+
+QDBusConnection connectToDaemon(const DaemonAddress& daemon) {
+    return QDBusConnection::connectToBus(QString::fromStdString(daemon.address),
+                                         newConnectionName());
+}
+
+bool answers(QDBusConnection bus) {
+    dbus::BoundedCalls properties(bus, kService, kPath, "org.freedesktop.DBus.Properties");
+    return properties.call("Get", {QString(kService), QString("Address")}).has_value();
+}
+
+}  // namespace
+
+IbusProvider::IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> engines)
+    : ibus_(bus, kService, kPath, kService),
+      properties_(bus, kService, kPath, "org.freedesktop.DBus.Properties"),
+      engines_(std::move(engines)) {
+    current_ = globalEngine();
+    engineChanges_ = std::make_unique<dbus::SignalRelay>(
+        bus, kPath, kService, "GlobalEngineChanged", [this](const QDBusMessage& message) {
+            const auto arguments = message.arguments();
+            if (!arguments.isEmpty()) {
+                current_ = arguments.first().toString().toStdString();
+            }
+        });
+}
+
+IbusProvider::~IbusProvider() {
+    engineChanges_.reset();
+    QDBusConnection::disconnectFromBus(ibus_.connection().name());
+}
+
+std::string IbusProvider::description() const {
+    return "IBus engines";
+}
+
+std::optional<std::vector<InputSource>> IbusProvider::enabledKeyboardInputSources() {
+    const auto names = engines_->names();
+    if (!names) {
+        return std::nullopt;
+    }
+    std::vector<InputSource> sources;
+    for (const std::string& name : *names) {
+        sources.push_back(sourceNamed(name, sources.size()));
+    }
+    return sources;
+}
+
+std::optional<InputSource> IbusProvider::currentKeyboardInputSource() {
+    return current_ ? std::optional(sourceNamed(*current_, 0)) : std::nullopt;
+}
+
+std::optional<std::string> IbusProvider::globalEngine() {
+    const auto reply = properties_.call("Get", {QString(kService), QString("GlobalEngine")});
+    return reply && !reply->isEmpty() ? engineName(reply->first()) : std::nullopt;
+}
+
+int IbusProvider::selectInputSource(const InputSource& source) {
+    const std::string identifier = source.identifier.value_or("");
+    if (!identifier.starts_with(kPrefix)) {
+        return kSelectionFailed;
+    }
+    const std::string engine = identifier.substr(std::string(kPrefix).size());
+    if (!ibus_.call("SetGlobalEngine", {QString::fromStdString(engine)})) {
+        return kSelectionFailed;
+    }
+    const auto selected = globalEngine();
+    if (selected) {
+        current_ = selected;
+    }
+    return selected == engine ? 0 : kSelectionFailed;
+}
+
+ProviderCandidate ibusCandidate() {
+    return {
+        .name = "ibus",
+        .present =
+            [] {
+                if (underGnome()) {
+                    return false;
+                }
+                const auto daemon = daemonAddress(addressEnvironmentOfProcess());
+                if (!daemon) {
+                    return false;
+                }
+                QDBusConnection bus = connectToDaemon(*daemon);
+                const bool present = bus.isConnected() && answers(bus);
+                QDBusConnection::disconnectFromBus(bus.name());
+                return present;
+            },
+        .make = []() -> std::unique_ptr<InputSourceProvider> {
+            const auto daemon = daemonAddress(addressEnvironmentOfProcess());
+            QDBusConnection bus =
+                daemon ? connectToDaemon(*daemon) : QDBusConnection(newConnectionName());
+            return std::make_unique<IbusProvider>(bus, std::make_unique<PreloadEngines>());
+        },
+        .watch =
+            [](std::function<void()> changed) {
+                return watchDaemon(addressEnvironmentOfProcess(), std::move(changed));
+            },
+    };
+}
+
+}  // namespace keyturn::platform::input_sources::ibus

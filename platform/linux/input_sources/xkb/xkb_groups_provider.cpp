@@ -1,0 +1,190 @@
+#include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
+
+#include <X11/XKBlib.h>
+#include <poll.h>
+#include <string>
+
+#include "platform/linux/input_sources/xkb/keymap_names.h"
+
+namespace keyturn::platform::input_sources::xkb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kIdentifierPrefix = "xkb:";
+// How long a lock must stay after it was seen before it counts: a desktop that puts the group
+// back answers the very notification we wait for, within a few milliseconds.
+constexpr auto kPutBackWindow = std::chrono::milliseconds(20);
+
+constexpr unsigned long kKeymapChanges =
+    XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask | XkbControlsNotifyMask;
+
+std::string atomName(Display* display, Atom atom) {
+    if (atom == None) {
+        return "";
+    }
+    char* name = XGetAtomName(display, atom);
+    std::string text = name != nullptr ? name : "";
+    XFree(name);
+    return text;
+}
+
+// The groups of the keymap as input sources, or none when the keymap cannot be read.
+std::optional<std::vector<InputSource>> readGroups(Display* display) {
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (keyboard == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<InputSource>> sources;
+    if (XkbGetControls(display, XkbGroupsWrapMask, keyboard) == Success && keyboard->ctrls &&
+        XkbGetNames(display, XkbSymbolsNameMask | XkbGroupNamesMask, keyboard) == Success &&
+        keyboard->ctrls->num_groups > 0) {
+        const unsigned count = keyboard->ctrls->num_groups;
+        const auto layouts =
+            layoutsFromSymbolsName(atomName(display, keyboard->names->symbols), count);
+        sources.emplace();
+        for (unsigned group = 0; group < count; ++group) {
+            std::string name = layouts[group];
+            if (name.empty()) {
+                name = atomName(display, keyboard->names->groups[group]);
+            }
+            if (name.empty()) {
+                name = "group" + std::to_string(group + 1);
+            }
+            sources->push_back({group, kIdentifierPrefix + name, kTISCategoryKeyboardInputSource,
+                                kTISTypeKeyboardLayout});
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return sources;
+}
+
+}  // namespace
+
+XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
+    int opcode = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!display_ ||
+        !XkbQueryExtension(display_.get(), &opcode, &xkbEventBase_, &error, &major, &minor)) {
+        display_.reset();
+        return;
+    }
+    XkbSelectEvents(display_.get(), XkbUseCoreKbd, kKeymapChanges, kKeymapChanges);
+    XkbSelectEventDetails(display_.get(), XkbUseCoreKbd, XkbStateNotify, XkbGroupLockMask,
+                          XkbGroupLockMask);
+    XkbStateRec state{};
+    if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) == Success) {
+        lockedGroup_ = state.locked_group;
+    }
+}
+
+std::string XkbGroupsProvider::description() const {
+    return "XKB groups";
+}
+
+void XkbGroupsProvider::takeEvent(const XEvent& event) {
+    if (event.type != xkbEventBase_) {
+        return;
+    }
+    const auto& xkbEvent = reinterpret_cast<const XkbEvent&>(event);
+    if (xkbEvent.any.xkb_type == XkbStateNotify) {
+        lockedGroup_ = static_cast<unsigned>(xkbEvent.state.locked_group);
+    } else {
+        groups_.reset();
+    }
+}
+
+void XkbGroupsProvider::takeArrivedEvents() {
+    while (XPending(display_.get()) > 0) {
+        XEvent event;
+        XNextEvent(display_.get(), &event);
+        takeEvent(event);
+    }
+}
+
+bool XkbGroupsProvider::takeEventsUntil(Clock::time_point deadline) {
+    while (XPending(display_.get()) == 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd connection{ConnectionNumber(display_.get()), POLLIN, 0};
+        if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+    }
+    takeArrivedEvents();
+    return true;
+}
+
+std::optional<std::vector<InputSource>> XkbGroupsProvider::enabledKeyboardInputSources() {
+    if (!display_) {
+        return std::nullopt;
+    }
+    takeArrivedEvents();
+    if (!groups_) {
+        groups_ = readGroups(display_.get());
+    }
+    return groups_;
+}
+
+// The locked group can lie beyond the group count right after a keymap change, hence the
+// modulo.
+std::optional<InputSource> XkbGroupsProvider::currentKeyboardInputSource() {
+    auto sources = enabledKeyboardInputSources();
+    if (!sources || sources->empty()) {
+        return std::nullopt;
+    }
+    return (*sources)[lockedGroup_ % sources->size()];
+}
+
+bool XkbGroupsProvider::lockTook(unsigned target) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(kLongestCallMilliseconds);
+    while (lockedGroup_ != target) {
+        if (!takeEventsUntil(deadline)) {
+            return false;
+        }
+    }
+    const auto settled = std::min(deadline, Clock::now() + kPutBackWindow);
+    while (lockedGroup_ == target && takeEventsUntil(settled)) {
+    }
+    return lockedGroup_ == target;
+}
+
+int XkbGroupsProvider::selectInputSource(const InputSource& source) {
+    const auto sources = enabledKeyboardInputSources();
+    if (!sources || source.handle >= sources->size()) {
+        return kSelectionFailed;
+    }
+    const auto target = static_cast<unsigned>(source.handle);
+    if (target == lockedGroup_) {
+        return 0;
+    }
+    if (!XkbLockGroup(display_.get(), XkbUseCoreKbd, target)) {
+        return kSelectionFailed;
+    }
+    XFlush(display_.get());
+    return lockTook(target) ? 0 : kSelectionFailed;
+}
+
+ProviderCandidate xkbCandidate() {
+    return {
+        .name = "xkb",
+        .present =
+            [] {
+                int opcode = 0;
+                int eventBase = 0;
+                int error = 0;
+                int major = XkbMajorVersion;
+                int minor = XkbMinorVersion;
+                x11::DisplayPtr display = x11::openDisplay();
+                return display && XkbQueryExtension(display.get(), &opcode, &eventBase, &error,
+                                                    &major, &minor);
+            },
+        .make = [] { return std::make_unique<XkbGroupsProvider>(); },
+        .watch = nullptr,
+    };
+}
+
+}  // namespace keyturn::platform::input_sources::xkb

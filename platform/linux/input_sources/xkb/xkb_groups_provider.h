@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/input_sources/input_source_provider.h"
+#include "platform/linux/x11/x_display.h"
+
+// Xlib's event, declared so that users of this class need no Xlib header.
+union _XEvent;
+
+namespace keyturn::platform::input_sources::xkb {
+
+// The groups of the current XKB keymap as keyboard layouts, in group order. A source's handle
+// is its group index; its identifier is "xkb:" plus the layout as the compiled keymap names it
+// (its symbols name, else the group's name, else "group<N>"), never the rules property that
+// goes stale when a keymap is loaded by other means.
+//
+// Nothing is asked of the server on the switch path beyond the lock itself: the locked group
+// is kept from the server's state notifications, and the groups are read again only after it
+// reported a change of the keymap. A lock is checked the same way: after it, the provider
+// waits (at most kLongestCallMilliseconds) for the notification of the new group, then for a
+// short while longer in case another client puts the group back, as some desktops do.
+class XkbGroupsProvider : public InputSourceProvider {
+public:
+    // Opens an X connection of its own; without one (or without XKB) there are no sources
+    // and every selection fails.
+    XkbGroupsProvider();
+
+    std::string description() const override;
+    std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
+    std::optional<InputSource> currentKeyboardInputSource() override;
+    // Locks the source's group: 0 once the server reports it locked and nobody put it back;
+    // kSelectionFailed when the group does not exist, the lock was not seen in time, or the
+    // group was put back.
+    int selectInputSource(const InputSource& source) override;
+
+private:
+    // Takes in every event that has arrived, without waiting.
+    void takeArrivedEvents();
+    // Waits until the deadline for events; false when none came.
+    bool takeEventsUntil(std::chrono::steady_clock::time_point deadline);
+    void takeEvent(const _XEvent& event);
+    // Waits for the locked group to become the target, then for it to stay.
+    bool lockTook(unsigned target);
+
+    x11::DisplayPtr display_;
+    int xkbEventBase_ = 0;
+    std::optional<std::vector<InputSource>> groups_;
+    unsigned lockedGroup_ = 0;
+};
+
+// How the chain finds the XKB groups: an X display with the XKB extension. Never watched.
+ProviderCandidate xkbCandidate();
+
+}  // namespace keyturn::platform::input_sources::xkb

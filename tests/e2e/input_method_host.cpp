@@ -1,0 +1,54 @@
+// The engine on the real tap and the input-source chain of the session (KEYTURN_INPUT_SOURCES
+// forces one), in a Qt event loop and nothing else: the process the input-method probe
+// measures. Prints "ready" once the tap is attached, then for every selection
+// "selected <status> <steady clock in ns>" at the moment the read-back is done. Runs until it
+// is killed. Either Shift plus either Control, press mode.
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "capture_backend.h"
+#include "platform/linux/input_sources/provider_chain.h"
+#include "platform/linux/input_sources/session_candidates.h"
+#include "platform/linux/loop/steady_clock.h"
+#include "platform/linux/x11/xinput_event_tap.h"
+
+namespace {
+
+using namespace keyturn::platform;
+
+// The chain, telling when each selection has been read back.
+class TimedSelections : public input_sources::ProviderChain {
+public:
+    TimedSelections()
+        : ProviderChain(input_sources::sessionCandidates(KEYTURN_RESOURCES_DIR),
+                        input_sources::forcedProviderFromEnvironment()) {}
+
+    int selectInputSource(const InputSource& source) override {
+        const int status = ProviderChain::selectInputSource(source);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("selected %d %lld\n", status,
+                    static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        return status;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace keyturn;
+    QCoreApplication application(argc, argv);
+    loop::SteadyClock clock;
+    x11::XInputEventTapService taps;
+    TimedSelections inputSources;
+    testing::CaptureBackend backend(clock, taps, inputSources);
+    if (!testing::startCaptureEngine()) {
+        std::cerr << "input_method_host: no tap\n";
+        return 1;
+    }
+    std::cout << "ready " << inputSources.chosenName() << std::endl;
+    return application.exec();
+}

@@ -1,0 +1,99 @@
+// What the providers read from outside, on recorded texts: fcitx5's hot keys against the
+// chosen combination, the layouts of a keymap's symbols name, where IBus's daemon says it is.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
+#include "platform/linux/input_sources/ibus/ibus_address.h"
+#include "platform/linux/input_sources/xkb/keymap_names.h"
+
+namespace keyturn::platform::input_sources {
+namespace {
+
+TEST(Fcitx5HotKeysTest, FindsTheHotKeysThatFireOnTheTwoKeysOfTheCombination) {
+    const std::vector<std::string> hotKeys{"Control+Shift_L",    "Control+Shift_R", "Shift+Super_L",
+                                           "Alt+Shift_R",        "Control+space",   "Shift_L",
+                                           "Control+Alt+Shift_L"};
+    struct Case {
+        const char* shift;
+        const char* key2;
+        std::vector<std::string> firing;
+    };
+    const Case cases[] = {
+        {"AnyShift", "ControlAny", {"Control+Shift_L", "Control+Shift_R"}},
+        {"LeftShift", "ControlRight", {"Control+Shift_L"}},
+        {"RightShift", "ControlLeft", {"Control+Shift_R"}},
+        {"AnyShift", "CommandLeft", {"Shift+Super_L"}},
+        {"AnyShift", "CommandRight", {}},
+        {"RightShift", "OptionAny", {"Alt+Shift_R"}},
+        {"LeftShift", "OptionLeft", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shift) + "+" + c.key2);
+        EXPECT_EQ(fcitx5::hotKeysFiringOnCombination(hotKeys, c.shift, c.key2), c.firing);
+    }
+}
+
+TEST(KeymapNamesTest, TakesEachGroupsLayoutFromTheSymbolsName) {
+    struct Case {
+        const char* symbols;
+        unsigned groups;
+        std::vector<std::string> layouts;
+    };
+    const Case cases[] = {
+        {"pc+us+de:2+fr:3+inet(evdev)", 3, {"us", "de", "fr"}},
+        {"pc+us(dvorak)+de(nodeadkeys):2+inet(evdev)+group(ctrl_shift_toggle)",
+         2,
+         {"us(dvorak)", "de(nodeadkeys)"}},
+        {"pc+ru+ua(homophonic):2+inet(evdev)+level3(ralt_switch)", 2, {"ru", "ua(homophonic)"}},
+        {"pc+jp+inet(evdev)", 1, {"jp"}},
+        {"pc+us+inet(evdev)", 2, {"us", ""}},
+        {"my_own_keymap", 1, {"my_own_keymap"}},
+        {"", 2, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbols);
+        EXPECT_EQ(xkb::layoutsFromSymbolsName(c.symbols, c.groups), c.layouts);
+    }
+}
+
+TEST(IbusAddressTest, NamesTheDaemonsFileAfterTheMachineHostAndDisplay) {
+    ibus::AddressEnvironment environment;
+    environment.configHome = "/home/u/.config";
+    environment.machineId = "abc";
+    struct Case {
+        std::optional<std::string> display;
+        std::optional<std::string> wayland;
+        std::optional<std::string> file;
+        std::string path;
+    };
+    const Case cases[] = {
+        {":0", std::nullopt, std::nullopt, "/home/u/.config/ibus/bus/abc-unix-0"},
+        {":12.0", std::nullopt, std::nullopt, "/home/u/.config/ibus/bus/abc-unix-12"},
+        {"remote:3", std::nullopt, std::nullopt, "/home/u/.config/ibus/bus/abc-remote-3"},
+        {":0", "wayland-1", std::nullopt, "/home/u/.config/ibus/bus/abc-unix-wayland-1"},
+        {":0", std::nullopt, "/run/ibus-address", "/run/ibus-address"},
+    };
+    for (const auto& c : cases) {
+        environment.display = c.display;
+        environment.waylandDisplay = c.wayland;
+        environment.ibusAddressFile = c.file;
+        EXPECT_EQ(ibus::addressFilePath(environment), c.path);
+    }
+}
+
+TEST(IbusAddressTest, ReadsTheAddressAndProcessFromTheFile) {
+    const auto daemon = ibus::parseAddressFile(
+        "# If the IBUS_ADDRESS environment variable is set, it will\n"
+        "# be used rather than this file.\n"
+        "IBUS_ADDRESS=unix:abstract=/tmp/dbus-x,guid=1\nIBUS_DAEMON_PID=4242\n");
+    ASSERT_TRUE(daemon);
+    EXPECT_EQ(daemon->address, "unix:abstract=/tmp/dbus-x,guid=1");
+    EXPECT_EQ(daemon->pid, 4242);
+    EXPECT_FALSE(ibus::parseAddressFile("IBUS_ADDRESS=\nIBUS_DAEMON_PID=\n")) << "a daemon gone";
+}
+
+}  // namespace
+}  // namespace keyturn::platform::input_sources
