@@ -1,11 +1,22 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/single_instance.h"
 
 int main(int argc, char** argv) {
+    // Help, version and mistakes end here, before anything else starts.
+    const keyturn::CommandLineRequest request = keyturn::readCommandLine({argv + 1, argv + argc});
+    if (request.exitStatus) {
+        std::fputs(request.text.c_str(), *request.exitStatus == 0 ? stdout : stderr);
+        return *request.exitStatus;
+    }
+    for (const auto& [name, value] : request.environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     using keyturn::platform::SingleInstanceLock;
     // Before anything else: a second instance must not touch the display or the settings.
     const std::string lockPath = keyturn::platform::singleInstanceLockPath();

@@ -18,6 +18,7 @@ packages=(
   # The desktops the desktop tests start headless: sway (with wtype as its keyboard), KWin and
   # GNOME Shell, each with Xwayland.
   sway xwayland wtype x11-xserver-utils kwin-wayland gnome-shell
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

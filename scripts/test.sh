@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the format check, the core
 # alone (no Qt, X11 or evdev) with its tests, the warnings-as-errors build with all tests
-# (end-to-end ones under a private Xvfb), then the sanitizer build with the behaviour and
-# window tests.
+# (end-to-end ones under a private Xvfb), the Debian package made from that build with its
+# checks, then the sanitizer build with the behaviour and window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,10 @@ cmake --build build -j"$jobs"
 
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Debian package, from the build above =="
+bash scripts/package.sh
+bash tests/package/check_package.sh build/orvane-keyturn_*_amd64.deb
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \

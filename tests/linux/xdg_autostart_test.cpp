@@ -126,6 +126,58 @@ TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
     }
 }
 
+struct InstalledCase {
+    const char* description;
+    const char* command;  // what is at <prefix>/bin/orvane-keyturn: "link:TARGET", "file" or ""
+    bool startsCommand;
+};
+
+// Installed, the entry starts the command when it leads to this very executable; anything else
+// keeps the executable's own path.
+TEST_F(XdgAutostartTest, AnInstalledProgramIsStartedByItsCommand) {
+    const std::string executable =
+        "usr/lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
+    const InstalledCase cases[] = {
+        {"relative link",
+         "link:../lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn", true},
+        {"absolute link", "link:<executable>", true},
+        {"link to another program", "link:../lib/other", false},
+        {"dangling link", "link:../lib/gone", false},
+        {"a copy", "file", false},
+        {"no command", "", false},
+    };
+    for (const InstalledCase& c : cases) {
+        testing::ScratchDirectory root;
+        const std::string path = root.write(executable, "#!/bin/sh\n");
+        root.write("usr/lib/other", "#!/bin/sh\n");
+        const std::string command = root.path("usr/bin/orvane-keyturn");
+        std::string what = c.command;
+        if (what.starts_with("link:")) {
+            std::string target = what.substr(5) == "<executable>" ? path : what.substr(5);
+            std::filesystem::create_directories(root.path("usr/bin"));
+            std::filesystem::create_symlink(target, command);
+        } else if (what == "file") {
+            root.write("usr/bin/orvane-keyturn", "#!/bin/sh\n");
+        }
+        XdgAutostartLoginItems items(configHome(), path);
+        ASSERT_EQ(items.registerItem(), std::nullopt) << c.description;
+        EXPECT_EQ(parseExecValue(execOfEntry()), Arguments{c.startsCommand ? command : path})
+            << c.description;
+        EXPECT_EQ(items.status(), LoginItemStatus::enabled) << c.description;
+    }
+}
+
+// An entry written before the command existed starts the executable's own path; from the
+// installed package it no longer counts as ours, so the next start rewrites it.
+TEST_F(XdgAutostartTest, AnEntryForTheResolvedPathIsNotOursOnceInstalled) {
+    const std::string path = scratch.write(
+        "usr/lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn", "#!/bin/sh\n");
+    scratch.write(entryFile(), "[Desktop Entry]\nExec=" + *execValueFor(path) + "\n");
+    std::filesystem::create_directories(scratch.path("usr/bin"));
+    std::filesystem::create_symlink(path, scratch.path("usr/bin/orvane-keyturn"));
+    EXPECT_EQ(XdgAutostartLoginItems(configHome(), path).status(), LoginItemStatus::notRegistered);
+}
+
 TEST(DesktopEntryExec, QuotesByTheDesktopEntryRules) {
     const std::pair<const char*, const char*> cases[] = {
         {"/x/a b", R"("/x/a b")"},     {"/x/a\"b", R"("/x/a\\"b")"},

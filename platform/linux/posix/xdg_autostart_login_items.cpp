@@ -1,8 +1,8 @@
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
-#include <utility>
 
 #include "platform/linux/posix/desktop_entry.h"
 #include "platform/linux/posix/file_helpers.h"
@@ -29,16 +29,33 @@ bool isSwitchedOff(const std::map<std::string, std::string>& group) {
     return valueOf("Hidden") == "true" || valueOf("X-GNOME-Autostart-enabled") == "false";
 }
 
+// Where the install rules put the executable and the command, below the prefix.
+constexpr std::string_view kInstalledExecutable =
+    "/lib/orvane-keyturn/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
+constexpr std::string_view kInstalledCommand = "/bin/orvane-keyturn";
+
 }  // namespace
 
+std::string autostartProgramFor(const std::string& executablePath) {
+    if (!executablePath.ends_with(kInstalledExecutable)) {
+        return executablePath;
+    }
+    std::string prefix =
+        executablePath.substr(0, executablePath.size() - kInstalledExecutable.size());
+    std::string command = prefix + std::string(kInstalledCommand);
+    std::optional<FileIdentity> executable = currentIdentity(executablePath);
+    bool leadsHere = executable && currentIdentity(command) == executable;
+    return leadsHere ? command : executablePath;
+}
+
 XdgAutostartLoginItems::XdgAutostartLoginItems(const std::string& configHome,
-                                               std::string executablePath)
+                                               const std::string& executablePath)
     : directory_(configHome + "/autostart"),
       entryPath_(directory_ + "/orvane-keyturn.desktop"),
-      executablePath_(std::move(executablePath)) {}
+      programPath_(autostartProgramFor(executablePath)) {}
 
 LoginItemStatus XdgAutostartLoginItems::status() {
-    if (!currentIdentity(executablePath_)) {
+    if (!currentIdentity(programPath_)) {
         return LoginItemStatus::notFound;
     }
     int error = 0;
@@ -52,20 +69,20 @@ LoginItemStatus XdgAutostartLoginItems::status() {
     }
     auto exec = group.find("Exec");
     bool startsThis = exec != group.end() &&
-                      parseExecValue(exec->second) == std::vector<std::string>{executablePath_};
+                      parseExecValue(exec->second) == std::vector<std::string>{programPath_};
     return startsThis ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItems::registerItem() {
-    std::optional<std::string> execValue = execValueFor(executablePath_);
+    std::optional<std::string> execValue = execValueFor(programPath_);
     if (!execValue) {
         // The path itself is left out: printing it would break the log line apart.
         return LoginItemError{
             "The program's path contains a line break or another control character, which an "
             "autostart entry cannot hold"};
     }
-    if (!currentIdentity(executablePath_)) {
-        return LoginItemError{describeError(ENOENT, executablePath_)};
+    if (!currentIdentity(programPath_)) {
+        return LoginItemError{describeError(ENOENT, programPath_)};
     }
     std::optional<std::string> failure = makeDirectories(directory_, 0700);
     if (!failure) {
