@@ -62,13 +62,10 @@ void setKwinLayouts(const std::string& layouts, const std::string& variants, int
     std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/kxkbrc")
         << "[Layout]\nLayoutList=" << layouts << "\nVariantList=" << variants << "\nUse=true\n";
     ASSERT_TRUE(run("dbus-send --session --type=signal /Layouts org.kde.keyboard.reloadConfig"));
-    for (int tries = 0; tries < 100; ++tries) {
-        if (count == 1 ? !kwinOnTheBus() : kwinLayoutCount() == count) {
-            return;
-        }
-        std::system("sleep 0.05");
-    }
-    FAIL() << "KWin did not take the layouts " << layouts;
+    EXPECT_TRUE(DesktopSession::runUntil([&] {
+        return count == 1 ? !kwinOnTheBus() : kwinLayoutCount() == count;
+    })) << "KWin did not take the layouts "
+        << layouts;
 }
 
 TEST(KdeSwitching, ChordsCycleTheListKwinHasEvenAfterItChanges) {

@@ -223,7 +223,9 @@ bool IbusDaemon::start() {
 void IbusDaemon::setPreloadEngines(const std::vector<std::string>& engines) {
     const std::string command = "gsettings set org.freedesktop.ibus.general preload-engines \"" +
                                 quotedList(engines) + "\"";
-    std::system(command.c_str());
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "framework_daemons: %s failed\n", command.c_str());
+    }
 }
 
 std::optional<std::string> IbusDaemon::globalEngine() {

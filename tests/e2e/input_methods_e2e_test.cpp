@@ -349,7 +349,7 @@ TEST_F(InputMethodE2eTest, NamesTheGroupsAfterTheCompiledKeymapNotTheStaleRulesP
          groups.enabledKeyboardInputSources().value_or(std::vector<platform::InputSource>{})) {
         identifiers.push_back(source.identifier.value_or(""));
     }
-    std::system("setxkbmap -layout us,de,fr");
+    EXPECT_EQ(std::system("setxkbmap -layout us,de,fr"), 0);
     EXPECT_EQ(identifiers, (std::vector<std::string>{"xkb:ru", "xkb:ua(homophonic)"}));
 }
 

@@ -49,6 +49,12 @@ std::string GnomeInputSources::description() const {
 }
 
 std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
+    return snapshotWith(currentSource(*extension_));
+}
+
+// The sources from the settings, the current one as the extension names it.
+std::optional<LayoutSnapshot> GnomeInputSources::snapshotWith(
+    const std::optional<std::pair<std::string, std::string>>& current) {
     auto sources = readStringPairs("org.gnome.desktop.input-sources", "sources");
     if (!sources) {
         postNotice({"log.desktopLayoutServiceFailed",
@@ -56,7 +62,6 @@ std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
         return std::nullopt;
     }
     sources_ = std::move(*sources);
-    const auto current = currentSource(*extension_);
     LayoutSnapshot snapshot;
     for (std::size_t index = 0; index < sources_.size(); ++index) {
         snapshot.identifiers.push_back("gnome:" + sources_[index].first + ":" +
@@ -68,10 +73,13 @@ std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
     return snapshot;
 }
 
-bool GnomeInputSources::requestLayout(unsigned index) {
-    const auto& [type, id] = sources_[index];
-    const auto reply =
-        extension_->call("Activate", {QString::fromStdString(type), QString::fromStdString(id)});
+// The extension answers whether the source is the shell's current one once activated: that
+// answer is the read-back, so a selection asks the shell once. Without it the shell is asked
+// what is current.
+IndexedLayouts::Selection GnomeInputSources::selectAndReadBack(unsigned index) {
+    const auto source = sources_[index];
+    const auto reply = extension_->call(
+        "Activate", {QString::fromStdString(source.first), QString::fromStdString(source.second)});
     if (!reply) {
         if (dbus::nameHasOwner(QDBusConnection::sessionBus(), kExtensionService)) {
             postNotice({"log.desktopLayoutServiceFailed",
@@ -79,9 +87,10 @@ bool GnomeInputSources::requestLayout(unsigned index) {
         } else {
             postNotice({"log.gnomeExtensionInactive", {kExtensionUuid}});
         }
-        return false;
+        return {false, readSnapshot()};
     }
-    return !reply->isEmpty() && reply->first().toBool();
+    const bool activated = !reply->isEmpty() && reply->first().toBool();
+    return {activated, activated ? snapshotWith(source) : readSnapshot()};
 }
 
 ProviderCandidate gnomeCandidate(std::string resourcesPath) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,9 @@ public:
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    bool requestLayout(unsigned index) override;
+    Selection selectAndReadBack(unsigned index) override;
+    std::optional<LayoutSnapshot> snapshotWith(
+        const std::optional<std::pair<std::string, std::string>>& current);
 
     // The (type, id) of each source of the last snapshot, in its order.
     std::vector<std::pair<std::string, std::string>> sources_;

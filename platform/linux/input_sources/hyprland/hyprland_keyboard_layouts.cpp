@@ -97,6 +97,12 @@ std::optional<LayoutSnapshot> HyprlandKeyboardLayouts::readSnapshot() {
     return snapshot;
 }
 
+// The service answers a selection without its new state: a read follows.
+IndexedLayouts::Selection HyprlandKeyboardLayouts::selectAndReadBack(unsigned index) {
+    const bool accepted = requestLayout(index);
+    return {accepted, readSnapshot()};
+}
+
 bool HyprlandKeyboardLayouts::requestLayout(unsigned index) {
     const std::string command = "switchxkblayout all " + std::to_string(index);
     const auto reply = request(sockets_.requests, command);

@@ -30,7 +30,9 @@ public:
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    bool requestLayout(unsigned index) override;
+    Selection selectAndReadBack(unsigned index) override;
+    // Asks the service to select the layout; whether it accepted.
+    bool requestLayout(unsigned index);
     void watchEvents();
     void takeEvents(std::string_view bytes);
 

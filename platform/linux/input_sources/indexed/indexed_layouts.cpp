@@ -45,13 +45,12 @@ int IndexedLayouts::selectInputSource(const InputSource& source) {
         return kSelectionFailed;
     }
     const auto index = static_cast<unsigned>(source.handle);
-    const bool accepted = requestLayout(index);
-    // Read back even after a refusal: the refusal may come from a list that changed.
-    snapshot_ = readSnapshot();
+    Selection selection = selectAndReadBack(index);
+    snapshot_ = std::move(selection.after);
     const bool took = snapshot_ && snapshot_->active == index &&
                       snapshot_->identifiers.size() > index &&
                       snapshot_->identifiers[index] == source.identifier;
-    return accepted && took ? 0 : kSelectionFailed;
+    return selection.accepted && took ? 0 : kSelectionFailed;
 }
 
 }  // namespace keyturn::platform::input_sources

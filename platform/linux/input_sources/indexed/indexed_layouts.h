@@ -30,8 +30,17 @@ public:
 protected:
     // Asks the service for its layouts and the active one; none when it gives no answer.
     virtual std::optional<LayoutSnapshot> readSnapshot() = 0;
-    // Asks the service to select the layout; whether it accepted.
-    virtual bool requestLayout(unsigned index) = 0;
+
+    // What a selection gave: whether the service accepted it, and the layouts and the active
+    // one read back afterwards (none when that read got no answer). The read-back is wanted
+    // even after a refusal, which may come from a list that changed.
+    struct Selection {
+        bool accepted = false;
+        std::optional<LayoutSnapshot> after;
+    };
+    // Asks the service to select the layout and reads the outcome back, in as few exchanges
+    // with the service as it allows.
+    virtual Selection selectAndReadBack(unsigned index) = 0;
 
     // Drops the snapshot; the next call asks the service again.
     void forget() { snapshot_.reset(); }

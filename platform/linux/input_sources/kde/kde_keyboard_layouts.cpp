@@ -70,6 +70,22 @@ std::vector<std::string> identifiersOf(const std::vector<std::string>& names,
     return identifiers;
 }
 
+// The snapshot from the replies of getLayoutsList and getLayout, with the variants from
+// Plasma's keyboard settings.
+std::optional<LayoutSnapshot> snapshotFrom(const dbus::BoundedCalls::Reply& listReply,
+                                           const dbus::BoundedCalls::Reply& activeReply,
+                                           const std::string& kxkbrcPath) {
+    const auto list = firstArgument(listReply, "getLayoutsList");
+    const auto active = list ? firstArgument(activeReply, "getLayout") : std::nullopt;
+    if (!active) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> names = shortNamesFrom(*list);
+    return LayoutSnapshot{
+        identifiersOf(names, variantsFromSettings(readSettings(kxkbrcPath), names)),
+        active->toUInt()};
+}
+
 }  // namespace
 
 KdeKeyboardLayouts::KdeKeyboardLayouts(std::string kxkbrcPath)
@@ -94,24 +110,19 @@ std::string KdeKeyboardLayouts::description() const {
 // The list and the active layout in one wait.
 std::optional<LayoutSnapshot> KdeKeyboardLayouts::readSnapshot() {
     const auto replies = calls_->callTogether({{"getLayoutsList", {}}, {"getLayout", {}}});
-    const auto list = firstArgument(replies[0], "getLayoutsList");
-    const auto active = list ? firstArgument(replies[1], "getLayout") : std::nullopt;
-    if (!active) {
-        return std::nullopt;
-    }
-    const std::vector<std::string> names = shortNamesFrom(*list);
-    return LayoutSnapshot{
-        identifiersOf(names, variantsFromSettings(readSettings(kxkbrcPath_), names)),
-        active->toUInt()};
+    return snapshotFrom(replies[0], replies[1], kxkbrcPath_);
 }
 
-bool KdeKeyboardLayouts::requestLayout(unsigned index) {
-    const auto accepted =
-        firstArgument(calls_->call("setLayout", {QVariant::fromValue(index)}), "setLayout");
+// The selection and the read-back in one wait: the service takes the calls in order, so the
+// reads see what setLayout did.
+IndexedLayouts::Selection KdeKeyboardLayouts::selectAndReadBack(unsigned index) {
+    const auto replies = calls_->callTogether(
+        {{"setLayout", {QVariant::fromValue(index)}}, {"getLayoutsList", {}}, {"getLayout", {}}});
+    const auto accepted = firstArgument(replies[0], "setLayout");
     if (accepted && !accepted->toBool()) {
         reportFailure("setLayout " + std::to_string(index), "refused");
     }
-    return accepted && accepted->toBool();
+    return {accepted && accepted->toBool(), snapshotFrom(replies[1], replies[2], kxkbrcPath_)};
 }
 
 ProviderCandidate kdeCandidate() {

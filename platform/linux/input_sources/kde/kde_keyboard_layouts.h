@@ -31,7 +31,7 @@ public:
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    bool requestLayout(unsigned index) override;
+    Selection selectAndReadBack(unsigned index) override;
 
     std::string kxkbrcPath_;
     std::unique_ptr<dbus::BoundedCalls> calls_;

@@ -72,6 +72,12 @@ std::optional<LayoutSnapshot> SwayKeyboardLayouts::readSnapshot() {
     return snapshot;
 }
 
+// The service answers a selection without its new state: a read follows.
+IndexedLayouts::Selection SwayKeyboardLayouts::selectAndReadBack(unsigned index) {
+    const bool accepted = requestLayout(index);
+    return {accepted, readSnapshot()};
+}
+
 // The identifier is quoted, as sway splits commands at commas and semicolons.
 bool SwayKeyboardLayouts::requestLayout(unsigned index) {
     const std::string command =

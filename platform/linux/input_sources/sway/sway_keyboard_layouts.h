@@ -25,7 +25,9 @@ public:
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    bool requestLayout(unsigned index) override;
+    Selection selectAndReadBack(unsigned index) override;
+    // Asks the service to select the layout; whether it accepted.
+    bool requestLayout(unsigned index);
     // Subscribes to input events unless a subscription is running; until one runs nothing is
     // kept between calls.
     void watchInputEvents();
