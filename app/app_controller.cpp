@@ -122,6 +122,7 @@ std::shared_ptr<platform::ui::Image> AppController::loadStatusBarIconImage() {
 
 void AppController::setupAppUI() {
     application().setActivationPolicy(platform::ui::ActivationPolicy::accessory);
+    application().setInterfaceLanguage(localizationCode(currentLanguage));
     auto item = toolkit().statusItemWithLength(platform::ui::kStatusItemSquareLength);
     if (auto* button = item->button()) {
         if (auto icon = loadAppIconImage()) {
@@ -193,6 +194,7 @@ void AppController::openDiagnosticsFromAbout() {
 }
 
 void AppController::refreshLocalizedUI() {
+    application().setInterfaceLanguage(localizationCode(currentLanguage));
     retitle(aboutMenuItem, "menu.about");
     retitle(preferencesMenuItem, "menu.preferences");
     retitle(quitMenuItem, "menu.quit");

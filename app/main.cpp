@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "app/app_controller.h"
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
@@ -23,8 +25,9 @@ int main(int argc, char** argv) {
     const SingleInstanceLock lock(lockPath);
     switch (lock.state()) {
         case SingleInstanceLock::State::heldElsewhere:
+            // The running one shows its Preferences: a second start is how users look for it.
             std::fputs("Orvane Keyturn is already running for this user and display.\n", stderr);
-            return 1;
+            return keyturn::platform::ringRunningInstance(lockPath) ? 0 : 1;
         case SingleInstanceLock::State::unavailable:
             std::fprintf(stderr, "Cannot lock %s; not checking for another instance.\n",
                          lockPath.c_str());
@@ -33,5 +36,15 @@ int main(int argc, char** argv) {
             break;
     }
     const keyturn::platform::LinuxBackend backend(argc, argv);
+    const std::unique_ptr<keyturn::platform::InstanceDoorbell> doorbell =
+        lock.state() == SingleInstanceLock::State::acquired
+            ? std::make_unique<keyturn::platform::InstanceDoorbell>(
+                  lockPath,
+                  [] {
+                      if (keyturn::appController) {
+                          keyturn::appController->openPreferences();
+                      }
+                  })
+            : nullptr;
     return keyturn::runApplication();
 }

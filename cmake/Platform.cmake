@@ -37,7 +37,8 @@ target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop keyturn_linu
 # The window toolkit on Qt Widgets.
 keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)
 add_library(keyturn_linux_toolkit STATIC ${toolkit_sources})
-target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Widgets)
+target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Widgets
+  PRIVATE Qt6::DBus PkgConfig::X11LIBS)
 
 # The input-source providers, one target each by what it links, and the chain that chooses
 # among them. What the D-Bus providers share: calls bounded in time, name presence, signals.

@@ -5,20 +5,22 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git clang-format
+  clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libx11-dev libxi-dev libxtst-dev libxkbfile-dev
   libevdev-dev libudev-dev libplist-dev libglib2.0-dev
-  xvfb xauth x11-xkb-utils x11-utils trayer
+  xvfb xauth x11-xkb-utils x11-utils trayer openbox dbus-daemon
+  qt6-translations-l10n
   fonts-dejavu-core fonts-noto-cjk
   imagemagick librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   # The input-method frameworks the input-source tests run for real, on a private bus: fcitx5
   # with an engine that is not a plain layout (Hangul), IBus with its keyboard engines.
-  dbus-daemon fcitx5 fcitx5-hangul ibus
+  fcitx5 fcitx5-hangul ibus
   # The desktops the desktop tests start headless: sway (with wtype as its keyboard), KWin and
   # GNOME Shell, each with Xwayland.
   sway xwayland wtype x11-xserver-utils kwin-wayland gnome-shell
-  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

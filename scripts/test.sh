@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test: the format check, the core
 # alone (no Qt, X11 or evdev) with its tests, the warnings-as-errors build with all tests
 # (end-to-end ones under a private Xvfb), the Debian package made from that build with its
-# checks, then the sanitizer build with the behaviour and window tests.
+# checks, the sanitizer build with all tests again, then each fuzz target for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +35,10 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKEYTURN_SANITIZE=ON \
 cmake --build build-sanitize -j"$jobs"
 
 echo "== tests under the sanitizers =="
+# The end-to-end tests too: tests/e2e/lsan_suppressions.txt names the one leak of a system
+# library the application shows, and why it is not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzzing, 20 s a target =="
+bash scripts/fuzz.sh 20

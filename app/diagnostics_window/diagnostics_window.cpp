@@ -71,8 +71,9 @@ void AppController::createDiagnosticsWindow() {
     window->setHidesOnDeactivate(false);
     window->setMovableByWindowBackground(true);
 
+    // Wraps, as the hint below it does: some translations are longer than the window is wide.
     auto instructions =
-        styled(toolkit().labelWithString(tr("diagnostics.instructions")), titleFont);
+        styled(toolkit().wrappingLabelWithString(tr("diagnostics.instructions")), titleFont);
     auto hint = styled(toolkit().wrappingLabelWithString(tr("diagnostics.inputMonitoringHint")),
                        bodyFont, ui::Color::secondaryLabel);
     addSubviews(*content, {instructions, hint});

@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/option_types.h"
 #include "engine/state_log.h"
+#include "platform/api/backend.h"
 #include "support/app_language.h"
 #include "support/settings_store.h"
 #include "switching/input_source_switching.h"
@@ -143,6 +144,7 @@ void AppController::createPreferencesWindow() {
                        {12, ui::FontWeight::regular}, ui::Color::secondaryLabel);
     auto closeButton =
         roundedButton(tr("common.close"), plainAction(*this, &AppController::closePreferences));
+    closeButton->setKeyEquivalent("\r");
     addSubviews(*content,
                 {languageLabel, languagePopUp, key1Label, key2Label, shiftPopUp, plusLabel,
                  key2PopUp, hotkeysCheckbox, orderCheckbox, loginCheckbox, hint, closeButton});
@@ -180,13 +182,17 @@ void AppController::createPreferencesWindow() {
         key2PopUp->topAnchor().constraintEqualToAnchor(key2Label->bottomAnchor(), 6),
         key2PopUp->widthAnchor().constraintEqualToConstant(180),
 
+        // The check boxes end where the hint does, so a long title wraps inside the window.
         hotkeysCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
+        hotkeysCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
         hotkeysCheckbox->topAnchor().constraintEqualToAnchor(key2PopUp->bottomAnchor(), 18),
 
         orderCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
+        orderCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
         orderCheckbox->topAnchor().constraintEqualToAnchor(hotkeysCheckbox->bottomAnchor(), 12),
 
         loginCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
+        loginCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
         loginCheckbox->topAnchor().constraintEqualToAnchor(orderCheckbox->bottomAnchor(), 12),
 
         hint->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
@@ -216,7 +222,13 @@ void AppController::languagePopupChanged(ui::Control& sender) {
     }
     currentLanguage = *language;
     saveAppLanguage(*language);
-    refreshLocalizedUI();
+    // The rebuild destroys this pop-up, which is still delivering the user's choice: it waits
+    // until the event has been handled.
+    platform::backend().mainQueue->async([] {
+        if (appController) {
+            appController->refreshLocalizedUI();
+        }
+    });
 }
 
 void AppController::shiftPopupChanged(ui::Control& sender) {

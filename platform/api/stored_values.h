@@ -12,7 +12,7 @@
 namespace keyturn::platform {
 
 // A string as stored; an integer as its decimal text; a real as its shortest decimal text;
-// none for a Boolean or a date.
+// none for a Boolean, a date or another kind.
 std::optional<std::string> storedText(const DefaultsValue& value);
 
 // An integer or a real as its value; a string that holds a whole finite decimal number as
@@ -20,7 +20,8 @@ std::optional<std::string> storedText(const DefaultsValue& value);
 std::optional<double> storedNumber(const DefaultsValue& value);
 
 // A Boolean as stored; a number true when non-zero; a string true when it is YES or true in
-// any letter case, or a non-zero number; a date false.
+// any letter case, or a non-zero number; a date or another kind (array, dictionary, data)
+// false.
 bool storedBool(const DefaultsValue& value);
 
 }  // namespace keyturn::platform

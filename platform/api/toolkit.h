@@ -145,6 +145,8 @@ public:
 
 class Button : public Control {
 public:
+    // "\r" makes the button its window's default: Return presses it.
+    virtual void setKeyEquivalent(const std::string& key) = 0;
     virtual void setBezelStyle(BezelStyle style) = 0;
 };
 
@@ -205,9 +207,10 @@ public:
     virtual Rect contentRect() = 0;
     virtual void setContentView(std::shared_ptr<View> view) = 0;
     virtual void setContentSize(Size size) = 0;
+    // Shows the window in front, restored if it was minimised, with the keyboard focus.
     virtual void makeKeyAndOrderFront() = 0;
     virtual bool isVisible() const = 0;
-    // Hides the window; it can be shown again as it was.
+    // Hides the window; it can be shown again as it was. Escape does the same.
     virtual void close() = 0;
     virtual void setLevel(int level) = 0;
     virtual void setCollectionBehavior(unsigned behavior) = 0;
@@ -250,6 +253,8 @@ public:
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     virtual void setApplicationIconImage(std::shared_ptr<Image> image) = 0;
     virtual void activateIgnoringOtherApps(bool ignoring) = 0;
+    // The language of the texts the toolkit draws itself, such as the names of keys in menus.
+    virtual void setInterfaceLanguage(const std::string& languageCode) = 0;
     // Ends the event loop; run() then returns.
     virtual void terminate() = 0;
     // Serves events, actions and the main queue until terminate(); returns 0 then.

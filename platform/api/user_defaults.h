@@ -14,8 +14,15 @@ struct StoredDate {
     bool operator==(const StoredDate&) const = default;
 };
 
+// A stored value of a kind the program never writes or reads (an array, a dictionary, data):
+// it is there, but it has no text, no number, and reads false as a Boolean.
+struct StoredOther {
+    bool operator==(const StoredOther&) const = default;
+};
+
 // One stored value of any kind the store keeps.
-using DefaultsValue = std::variant<std::string, bool, std::int64_t, double, StoredDate>;
+using DefaultsValue =
+    std::variant<std::string, bool, std::int64_t, double, StoredDate, StoredOther>;
 
 // The per-user settings database. A store keeps typed values; how they read as text and as
 // Booleans is the same for every store (platform/api/stored_values.h).

@@ -1,9 +1,13 @@
 #include "platform/linux/single_instance.h"
 
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace keyturn::platform {
@@ -26,6 +30,25 @@ std::string fileNamePart(std::string text) {
         }
     }
     return text;
+}
+
+std::string doorbellPath(const std::string& lockPath) {
+    return lockPath + ".door";
+}
+
+// The socket address of path; none when the path does not fit.
+std::optional<sockaddr_un> socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+int unixSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
 }  // namespace
@@ -65,6 +88,58 @@ SingleInstanceLock::~SingleInstanceLock() {
     if (descriptor_ >= 0) {
         ::close(descriptor_);
     }
+}
+
+InstanceDoorbell::InstanceDoorbell(const std::string& lockPath, std::function<void()> rung)
+    : path_(doorbellPath(lockPath)), rung_(std::move(rung)) {
+    const auto address = socketAddress(path_);
+    if (!address) {
+        return;
+    }
+    descriptor_ = unixSocket();
+    if (descriptor_ < 0) {
+        return;
+    }
+    // A socket left by an instance that died: the lock is ours, so the name is too.
+    ::unlink(path_.c_str());
+    if (::bind(descriptor_, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
+        ::listen(descriptor_, 4) != 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { answer(); });
+}
+
+InstanceDoorbell::~InstanceDoorbell() {
+    notifier_.reset();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        ::unlink(path_.c_str());
+    }
+}
+
+void InstanceDoorbell::answer() {
+    const int visitor = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (visitor < 0) {
+        return;
+    }
+    ::close(visitor);
+    rung_();
+}
+
+bool ringRunningInstance(const std::string& lockPath) {
+    const auto address = socketAddress(doorbellPath(lockPath));
+    const int descriptor = address ? unixSocket() : -1;
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool answered =
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
+    ::close(descriptor);
+    return answered;
 }
 
 }  // namespace keyturn::platform

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+class QSocketNotifier;
 
 namespace keyturn::platform {
 
@@ -35,5 +39,28 @@ private:
     int descriptor_ = -1;
     State state_ = State::unavailable;
 };
+
+// The running instance's door for later starts: a Unix socket beside the lock file. A later
+// start rings it and ends; the instance hears the ring on its event loop.
+class InstanceDoorbell {
+public:
+    // Listens beside the lock file; only the lock's holder may make one. Without a socket (the
+    // path too long, no permission) later starts are simply not heard.
+    InstanceDoorbell(const std::string& lockPath, std::function<void()> rung);
+    ~InstanceDoorbell();
+    InstanceDoorbell(const InstanceDoorbell&) = delete;
+    InstanceDoorbell& operator=(const InstanceDoorbell&) = delete;
+
+private:
+    void answer();
+
+    std::string path_;
+    int descriptor_ = -1;
+    std::function<void()> rung_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Rings the doorbell of the instance that holds the lock at lockPath; whether it answered.
+bool ringRunningInstance(const std::string& lockPath);
 
 }  // namespace keyturn::platform

@@ -26,6 +26,8 @@ std::string describe(const std::optional<DefaultsValue>& stored) {
                 return "\"" + value + "\"";
             } else if constexpr (std::is_same_v<T, StoredDate>) {
                 return "date " + std::to_string(value.secondsSinceEpoch);
+            } else if constexpr (std::is_same_v<T, platform::StoredOther>) {
+                return "(array, dictionary or data)";
             } else {
                 return std::to_string(value);
             }
@@ -142,6 +144,7 @@ TEST_F(SettingsStoreTest, BooleanLoaderGivesTrueOnlyForAMissingOrTrueEntry) {
                               {std::int64_t{0}, false},
                               {std::int64_t{2}, true},
                               {StoredDate{1.0e9}, false},
+                              {platform::StoredOther{}, false},
                           });
     }
 }

@@ -109,11 +109,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.eventTapStarted", 0},
     {"log.eventTapCreateFailed", 0},
     {"log.eventTapReenabled", 0},
+    {"log.statusItemWaitingForTray", 0},
     {"log.launchAtLoginDefaultRequiresApp", 0},
     {"log.launchAtLoginRequiresApp", 0},
     {"log.launchAtLoginEnabled", 0},
     {"log.launchAtLoginDisabled", 0},
     {"log.launchAtLoginFailed", 1},
+    {"log.settingsKeptAside", 2},
+    {"log.settingsSaveFailed", 1},
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
@@ -125,7 +128,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 97);
+static_assert(std::size(kCatalogue) == 100);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -12,7 +12,7 @@ target_compile_definitions(keyturn_app_e2e_tests PRIVATE
   KEYTURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(keyturn_app_e2e_tests OrvaneKeyturn)
 add_test(NAME e2e_app COMMAND ${run_with_xvfb} $<TARGET_FILE:keyturn_app_e2e_tests>)
-set_tests_properties(e2e_app PROPERTIES LABELS e2e)
+set_tests_properties(e2e_app PROPERTIES LABELS e2e ENVIRONMENT "${e2e_environment}")
 
 # A probe, not a test: start time, memory and CPU time of the application; prints figures.
 add_executable(app_footprint_probe app_footprint_probe.cpp)

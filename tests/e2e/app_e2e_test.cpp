@@ -3,11 +3,17 @@
 // a switch by the combination, Quit from the tray menu, one instance per display; and without
 // any display at all. Settings, login item and lock live in a scratch directory of each test.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -124,16 +130,18 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         const auto lines = app.lineTexts();
         const std::size_t first = c.chosen.size();
-        ASSERT_EQ(lines.size(), first + 5);
-        const std::string& monitorLine = lines[first + 2];
+        ASSERT_EQ(lines.size(), first + 6);
+        const std::string& monitorLine = lines[first + 3];
         // This machine may or may not let the monitor read the keyboards.
         EXPECT_TRUE(monitorLine == english("log.globalMonitorStarted") ||
                     monitorLine == english("log.globalMonitorFailed"))
             << monitorLine;
+        // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
-        expected.insert(expected.end(),
-                        {english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled"),
-                         monitorLine, english(c.tapKey), startedLine()});
+        expected.insert(
+            expected.end(),
+            {english("log.statusItemWaitingForTray"), english("log.inputMonitoringHint"),
+             english("log.launchAtLoginEnabled"), monitorLine, english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
@@ -167,7 +175,7 @@ TEST_F(AppE2eTest, ShowsItsIconInTheTrayAndQuitsWithStatusZeroFromTheTrayMenu) {
     // Quit is the last entry.
     screen_.click(menu->rect.x + menu->rect.width / 2, menu->rect.y + menu->rect.height - 10);
 
-    EXPECT_EQ(app.waitForExit(kLimit), 0);
+    EXPECT_EQ(app.waitForExit(kLimit), 0) << app.errorOutput();
 }
 
 TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
@@ -186,15 +194,85 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
 }
 
-TEST_F(AppE2eTest, ASecondStartOnTheSameDisplayEndsAtOnceWithStatusOne) {
+// As a click in a launcher or a second autostart does it.
+TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWithStatusZero) {
+    ASSERT_TRUE(screen_.connected());
     auto& first = startAppAndWait();
     auto& second = startApp();
 
-    EXPECT_EQ(second.waitForExit(kLimit), 1);
+    EXPECT_EQ(second.waitForExit(kLimit), 0);
     EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
         << second.errorOutput();
     EXPECT_TRUE(second.lineTexts().empty());
+    const auto preferences = screen_.waitForWindow(
+        [](const ShownWindow& w) {
+            return w.className == kAppName && !w.inTray && !w.overrideRedirect &&
+                   w.rect.width == 480;
+        },
+        kLimit);
+    EXPECT_TRUE(preferences) << "the running one shows its Preferences";
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+// Settings files that once crashed or stopped every start: the program starts, reads them as
+// empty settings and leaves them as they are until it saves.
+TEST_F(AppE2eTest, StartsWhateverLiesWhereItsSettingsFileShouldBe) {
+    std::string deep;
+    for (const char* tag : {"<array>", "</array>"}) {
+        for (int i = 0; i < 40000; ++i) {
+            deep += tag;
+        }
+    }
+    const std::string plistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+    struct Case {
+        const char* user;
+        std::optional<std::string> content;  // none: a FIFO
+    };
+    const Case cases[] = {
+        {"deeply-nested",
+         plistHead + "<key>HotkeysEnabled</key><false/><key>x</key>" + deep + "</dict></plist>"},
+        {"nul-in-a-string", plistHead + "<key>HotkeysEnabled</key><false/><key>x</key><string>a" +
+                                std::string(1, '\0') + "b</string></dict></plist>"},
+        {"fifo", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string folder = scratch_ + "/" + c.user + "/config/OrvaneKeyturn";
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/defaults.plist";
+        if (c.content) {
+            std::ofstream(file, std::ios::binary) << *c.content;
+        } else {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        auto& app = startApp(c.user);
+        EXPECT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        EXPECT_FALSE(app.waitForExit(200ms));
+        EXPECT_EQ(std::filesystem::status(file).type(), c.content
+                                                            ? std::filesystem::file_type::regular
+                                                            : std::filesystem::file_type::fifo);
+    }
+}
+
+// The user switched the program off in the desktop's startup settings: a start never switches
+// it back on, and its line says where to switch it on.
+TEST_F(AppE2eTest, LeavesAnAutostartEntrySwitchedOffByTheUserAsItIs) {
+    const std::string folder = scratch_ + "/user/config/autostart";
+    std::filesystem::create_directories(folder);
+    const std::string entry = folder + "/orvane-keyturn.desktop";
+    const std::string text =
+        "[Desktop Entry]\nType=Application\nExec=\"" + std::string(kApp) + "\"\nHidden=true\n";
+    std::ofstream(entry) << text;
+
+    auto& app = startAppAndWait();
+    const std::string failed = english(
+        "log.launchAtLoginFailed",
+        {entry + " is switched off in the desktop's startup applications settings; switch Orvane "
+                 "Keyturn on there"});
+    const auto lines = app.lineTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end()) << failed;
+    std::ifstream kept(entry);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
 }
 
 }  // namespace

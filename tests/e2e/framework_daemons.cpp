@@ -220,12 +220,10 @@ bool IbusDaemon::start() {
     return program_.start() && eventually(candidate.present, kStartLimit);
 }
 
-void IbusDaemon::setPreloadEngines(const std::vector<std::string>& engines) {
+bool IbusDaemon::setPreloadEngines(const std::vector<std::string>& engines) {
     const std::string command = "gsettings set org.freedesktop.ibus.general preload-engines \"" +
                                 quotedList(engines) + "\"";
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "framework_daemons: %s failed\n", command.c_str());
-    }
+    return std::system(command.c_str()) == 0;
 }
 
 std::optional<std::string> IbusDaemon::globalEngine() {

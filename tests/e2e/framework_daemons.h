@@ -72,7 +72,7 @@ public:
     void pause() { program_.pause(); }
     void resume() { program_.resume(); }
 
-    static void setPreloadEngines(const std::vector<std::string>& engines);
+    static bool setPreloadEngines(const std::vector<std::string>& engines);
     std::optional<std::string> globalEngine();
 
 private:

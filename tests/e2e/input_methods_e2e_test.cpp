@@ -268,12 +268,12 @@ TEST_F(IbusE2eTest, NamesThePreloadedEnginesThenCyclesThroughThemAndWraps) {
 }
 
 TEST_F(IbusE2eTest, AnEngineIBusCannotFindFailsUntilTheListIsChanged) {
-    IbusDaemon::setPreloadEngines({"xkb:us::eng", "xkb:zz::none"});
+    ASSERT_TRUE(IbusDaemon::setPreloadEngines({"xkb:us::eng", "xkb:zz::none"}));
     startApp();
 
     EXPECT_EQ(chords(3),
               (std::vector<std::string>{switched("ibus:xkb:us::eng"), kFailed, kFailed}));
-    IbusDaemon::setPreloadEngines({"xkb:us::eng", "xkb:fr::fra"});
+    ASSERT_TRUE(IbusDaemon::setPreloadEngines({"xkb:us::eng", "xkb:fr::fra"}));
     EXPECT_TRUE(eventually([this] { return chord() == switched("ibus:xkb:fr::fra"); }, kLimit))
         << "the changed list is used";
 }
@@ -349,7 +349,7 @@ TEST_F(InputMethodE2eTest, NamesTheGroupsAfterTheCompiledKeymapNotTheStaleRulesP
          groups.enabledKeyboardInputSources().value_or(std::vector<platform::InputSource>{})) {
         identifiers.push_back(source.identifier.value_or(""));
     }
-    EXPECT_EQ(std::system("setxkbmap -layout us,de,fr"), 0);
+    EXPECT_EQ(std::system("setxkbmap -layout us,de,fr"), 0) << "the usual keymap back";
     EXPECT_EQ(identifiers, (std::vector<std::string>{"xkb:ru", "xkb:ua(homophonic)"}));
 }
 

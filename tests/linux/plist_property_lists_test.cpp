@@ -24,6 +24,14 @@ const std::string kBinaryWithNumber =
     "bplist00\xD2\x01\x02\x03\x04\x51\x61\x51\x6E\x51\x31\x10\x05\x08\x0D\x0F\x11\x13"
     "\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x05\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x15"s;
 
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 struct DecodeCase {
     const char* name;
     std::string bytes;
@@ -56,6 +64,12 @@ TEST(PlistPropertyLists, DecodesOnlyDictionariesOfStrings) {
         {"strings syntax", "\"a\" = \"1\";", std::nullopt},
         {"empty", "", std::nullopt},
         {"one byte", "<", std::nullopt},
+        {"NUL inside a string, on which libplist aborts",
+         xml("<dict><key>a</key><string>x\0y</string></dict>"s), std::nullopt},
+        {"200,000 nested arrays, which overflow libplist's stack",
+         xml("<dict><key>a</key>" + repeated("<array>", 200000) + repeated("</array>", 200000) +
+             "</dict>"),
+         std::nullopt},
     };
     PlistPropertyLists propertyLists;
     for (const DecodeCase& c : cases) {

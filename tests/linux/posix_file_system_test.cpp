@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "scratch_directory.h"
 
@@ -29,6 +30,8 @@ TEST(PosixFileSystem, AnswersForEachKindOfObject) {
     std::filesystem::create_symlink(directory.path("nowhere"), dangling);
     std::filesystem::path linked = directory.path("linked");
     std::filesystem::create_symlink(file, linked);
+    std::string fifo = directory.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const ObjectCase cases[] = {
         {"regular file", file, true, true, "\"a\" = \"1\";"},
@@ -37,6 +40,8 @@ TEST(PosixFileSystem, AnswersForEachKindOfObject) {
         {"missing", directory.path("missing"), false, false, std::nullopt},
         {"dangling link", dangling.string(), false, false, std::nullopt},
         {"link to a file", linked.string(), true, true, "\"a\" = \"1\";"},
+        {"FIFO, never opened", fifo, true, false, std::nullopt},
+        {"device, never opened", "/dev/zero", true, false, std::nullopt},
     };
     PosixFileSystem files;
     for (const ObjectCase& c : cases) {
@@ -46,11 +51,13 @@ TEST(PosixFileSystem, AnswersForEachKindOfObject) {
     }
 }
 
-TEST(PosixFileSystem, FilesOver16MiBAreUnreadable) {
+TEST(PosixFileSystem, FilesOver1MiBAreUnreadable) {
     ScratchDirectory directory;
     std::string large = directory.write("large", "");
-    std::filesystem::resize_file(large, 16 * 1024 * 1024 + 1);
     PosixFileSystem files;
+    std::filesystem::resize_file(large, 1024 * 1024);
+    EXPECT_EQ(files.readFile(large), std::string(1024 * 1024, '\0'));
+    std::filesystem::resize_file(large, 1024 * 1024 + 1);
     EXPECT_TRUE(files.identity(large).has_value());
     EXPECT_EQ(files.readFile(large), std::nullopt);
 }

@@ -1,6 +1,9 @@
 #include "platform/linux/single_instance.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -65,6 +68,29 @@ TEST_F(SingleInstanceLockTest, ALockFileThatCannotBeOpenedSaysNothingAboutOtherI
     std::filesystem::create_symlink(planted, lockPath(":0"));
     SingleInstanceLock lock(lockPath(":0"));
     EXPECT_EQ(lock.state(), SingleInstanceLock::State::unavailable);
+}
+
+TEST_F(SingleInstanceLockTest, ALaterStartRingsTheRunningInstanceWhichHearsItOnItsEventLoop) {
+    int argc = 1;
+    char name[] = "doorbell_test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    EXPECT_FALSE(ringRunningInstance(lockPath(":0"))) << "nobody listens yet";
+    // What an instance that died left behind.
+    std::ofstream(lockPath(":0") + ".door") << "stale";
+    int rings = 0;
+    {
+        const InstanceDoorbell doorbell(lockPath(":0"), [&rings] { ++rings; });
+
+        EXPECT_TRUE(ringRunningInstance(lockPath(":0")));
+        EXPECT_EQ(rings, 0) << "heard on the event loop, not inside the ring";
+        for (int wait = 0; wait < 100 && rings == 0; ++wait) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        EXPECT_EQ(rings, 1);
+        EXPECT_FALSE(ringRunningInstance(lockPath(":1"))) << "another display's instance";
+    }
+    EXPECT_FALSE(ringRunningInstance(lockPath(":0"))) << "gone with the instance";
 }
 
 }  // namespace

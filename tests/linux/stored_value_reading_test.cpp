@@ -12,6 +12,7 @@ namespace {
 
 using platform::DefaultsValue;
 using platform::StoredDate;
+using platform::StoredOther;
 
 // One stored value: as it stands in the settings file, as a store holds it, and how it reads.
 struct StoredCase {
@@ -43,8 +44,10 @@ const StoredCase kCases[] = {
     {"<true/>", true, std::nullopt, true},
     {"<false/>", false, std::nullopt, false},
     {"<date>2001-01-01T00:00:10Z</date>", StoredDate{978307210}, std::nullopt, false},
-    {"<array><string>x</string></array>", std::nullopt, std::nullopt, false},
-    {"<data>AAE=</data>", std::nullopt, std::nullopt, false},
+    {"<array><string>x</string></array>", StoredOther{}, std::nullopt, false},
+    {"<array/>", StoredOther{}, std::nullopt, false},
+    {"<dict><key>x</key><true/></dict>", StoredOther{}, std::nullopt, false},
+    {"<data>AAE=</data>", StoredOther{}, std::nullopt, false},
 };
 
 void expectReads(platform::UserDefaults& store, const StoredCase& c) {

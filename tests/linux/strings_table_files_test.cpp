@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -33,6 +34,17 @@ std::string largeTable(std::size_t bytes) {
         table += "\"filler." + std::to_string(i) + "\" = \"" + std::string(10000, 'x') + "\";\n";
     }
     return table + "\"log.k\" = \"found %@\";\n";
+}
+
+std::string nestedArrays(int levels) {
+    std::string arrays;
+    for (int i = 0; i < levels; ++i) {
+        arrays += "<array>";
+    }
+    for (int i = 0; i < levels; ++i) {
+        arrays += "</array>";
+    }
+    return arrays;
 }
 
 struct TableCase {
@@ -83,8 +95,17 @@ TEST_F(StringsTableFilesTest, EveryKindOfEnglishTableGivesTheLineTheRulesSay) {
         {"empty file", "", {"it"}, "log.k"},
         {"key absent", "\"log.other\" = \"x\";", {}, "log.k"},
         {"directory instead of a file", std::nullopt, {"it"}, "log.k"},
-        {"10 MB table", largeTable(10 * 1000 * 1000), {"it"}, "found it"},
-        {"over 16 MiB", largeTable(17 * 1024 * 1024), {"it"}, "log.k"},
+        {"1 MB table", largeTable(1000 * 1000), {"it"}, "found it"},
+        {"over 1 MiB", largeTable(1024 * 1024 + 1), {"it"}, "log.k"},
+        {"NUL inside an XML string",
+         xml("<dict><key>log.k</key><string>found\0 %@</string></dict>"s),
+         {"it"},
+         "log.k"},
+        {"XML nested 40,000 deep",
+         xml("<dict><key>log.k</key><string>found %@</string><key>x</key>" + nestedArrays(40000) +
+             "</dict>"),
+         {"it"},
+         "log.k"},
         {"other conversions copied",
          "\"log.k\" = \"%s %n %d %*d %@%@%@ %%\";",
          {"a", "b"},
@@ -102,6 +123,14 @@ TEST_F(StringsTableFilesTest, EveryKindOfEnglishTableGivesTheLineTheRulesSay) {
         }
         EXPECT_EQ(logTr("log.k", c.arguments), c.expected) << c.name;
     }
+}
+
+// A FIFO is never opened: opening it would wait for a writer that never comes.
+TEST_F(StringsTableFilesTest, AFifoWhereTheTableShouldBeIsFoundButNeverOpened) {
+    directory.makeDirectory("en.lproj");
+    ASSERT_EQ(::mkfifo(directory.path(kTable).c_str(), 0600), 0);
+    EXPECT_EQ(logTr("log.k", {"it"}), "log.k");
+    EXPECT_EQ(localizationFileURL("en"), directory.path(kTable));
 }
 
 }  // namespace

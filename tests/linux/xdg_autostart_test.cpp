@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/linux/posix/desktop_entry.h"
@@ -89,6 +90,43 @@ TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
         scratch.write(entryFile(), entry);
         EXPECT_EQ(items.status(), c.status) << c.description;
     }
+}
+
+// Switched off in the desktop's own settings: the user's choice, which registering never undoes.
+TEST_F(XdgAutostartTest, AnEntrySwitchedOffByTheUserIsNeverSwitchedBackOn) {
+    const std::string path = program("OrvaneKeyturn");
+    XdgAutostartLoginItems items(configHome(), path);
+    for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+        const std::string entry =
+            "[Desktop Entry]\nExec=" + *execValueFor(path) + "\n" + off + "\n";
+        scratch.write(entryFile(), entry);
+        ASSERT_EQ(items.status(), LoginItemStatus::requiresApproval) << off;
+        std::optional<platform::LoginItemError> error = items.registerItem();
+        ASSERT_TRUE(error.has_value()) << off;
+        EXPECT_NE(error->localizedDescription.find("startup applications settings"),
+                  std::string::npos)
+            << error->localizedDescription;
+        EXPECT_EQ(scratch.read(entryFile()), entry) << off;
+        EXPECT_EQ(items.unregisterItem(), std::nullopt) << off;
+        EXPECT_EQ(items.status(), LoginItemStatus::notRegistered) << off;
+    }
+}
+
+TEST_F(XdgAutostartTest, AFifoInPlaceOfTheEntryIsNeverOpened) {
+    std::filesystem::create_directories(scratch.path("config/autostart"));
+    ASSERT_EQ(::mkfifo(scratch.path(entryFile()).c_str(), 0600), 0);
+    XdgAutostartLoginItems items(configHome(), program("OrvaneKeyturn"));
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(items.registerItem(), std::nullopt);
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+}
+
+TEST_F(XdgAutostartTest, WithoutAHomeThereIsNoEntryToRegister) {
+    XdgAutostartLoginItems items("", program("OrvaneKeyturn"));
+    EXPECT_EQ(items.status(), LoginItemStatus::notFound);
+    std::optional<platform::LoginItemError> error = items.registerItem();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->localizedDescription.find("No autostart folder"), std::string::npos);
 }
 
 TEST_F(XdgAutostartTest, AProgramThatIsGoneIsNotFoundAndCannotBeRegistered) {

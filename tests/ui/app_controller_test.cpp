@@ -101,10 +101,10 @@ TEST_F(ControllerTest, ShowsTheIconFromTheBundleOrTheWorkingDirectoryElseTheShif
     }
 }
 
-TEST_F(ControllerTest, WithoutATrayTheMenuStillWorksAndTheToolTipIsLeftAlone) {
+TEST_F(ControllerTest, WithoutAButtonTheMenuStillWorksAndTheItemIsLeftAlone) {
     platform.bundles.main.resources = kSourceResources;
     platform.bundles.main.files = {"AppIcon.icns"};
-    watched.trayAvailable = false;
+    watched.statusBarShowsItems = false;
     remakeController();
 
     EXPECT_EQ(controller->statusItem->button(), nullptr);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui_test_fixture.h"
@@ -28,6 +29,10 @@ public:
         ++activations;
         inner_.activateIgnoringOtherApps(ignoring);
     }
+    void setInterfaceLanguage(const std::string& languageCode) override {
+        languages.push_back(languageCode);
+        inner_.setInterfaceLanguage(languageCode);
+    }
     void terminate() override { ++terminations; }
     int run() override {
         ++runs;
@@ -39,6 +44,7 @@ public:
 
     std::vector<ui::ActivationPolicy> policies;
     std::shared_ptr<ui::Image> icon;
+    std::vector<std::string> languages;
     int activations = 0;
     int terminations = 0;
     int runs = 0;
@@ -46,6 +52,15 @@ public:
 
 private:
     ui::Application& inner_;
+};
+
+// A status item as on a desktop where the status bar cannot show one.
+class ButtonlessStatusItem : public ui::StatusItem {
+public:
+    ui::StatusBarButton* button() override { return nullptr; }
+    void setMenu(std::shared_ptr<ui::Menu> newMenu) override { menu = std::move(newMenu); }
+
+    std::shared_ptr<ui::Menu> menu;
 };
 
 class WatchedToolkit : public TestToolkit {
@@ -57,15 +72,16 @@ public:
     }
 
     ui::Application& application() override { return app; }
-    // Without a tray host the real status item has no button, as on a desktop without one.
     std::shared_ptr<ui::StatusItem> statusItemWithLength(double length) override {
         statusItemLengths.push_back(length);
-        return trayAvailable ? TestToolkit::statusItemWithLength(length)
-                             : QtToolkit::statusItemWithLength(length);
+        if (!statusBarShowsItems) {
+            return std::make_shared<ButtonlessStatusItem>();
+        }
+        return TestToolkit::statusItemWithLength(length);
     }
 
     WatchedApplication app{QtToolkit::application()};
-    bool trayAvailable = true;
+    bool statusBarShowsItems = true;
     std::vector<double> statusItemLengths;
     std::vector<std::shared_ptr<ui::Window>> windowsMade;
 };

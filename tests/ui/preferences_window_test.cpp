@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
+#include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -107,6 +110,32 @@ INSTANTIATE_TEST_SUITE_P(
                                     "OptionLeft", "Switch with Any Shift + Left Option",
                                     "AnyShift+OptionLeft"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each option by the mouse and by the keyboard in turn, each from the option before it.
+TEST_F(PreferencesWindowTest, EveryKeyOptionIsChosenByMouseOrKeyboardAndStored) {
+    using Pick = void (*)(const ui::PopUpButton&, int);
+    openPreferences();
+    const Pick picks[] = {&pickWithKeyboard, &pickWithMouse};
+    int turn = 0;
+    for (std::size_t i = ShiftOption::allCases().size(); i-- > 0;) {
+        SCOPED_TRACE(ShiftOption::allCases()[i].rawValue());
+        picks[turn++ % 2](*controller->shiftPopupButton, static_cast<int>(i));
+        EXPECT_EQ(stored(shiftSettingsKey), DefaultsValue(ShiftOption::allCases()[i].rawValue()));
+    }
+    for (std::size_t i = Key2Option::allCases().size(); i-- > 0;) {
+        SCOPED_TRACE(Key2Option::allCases()[i].rawValue());
+        picks[turn++ % 2](*controller->key2PopupButton, static_cast<int>(i));
+        EXPECT_EQ(stored(settingsKey), DefaultsValue(Key2Option::allCases()[i].rawValue()));
+        EXPECT_EQ(statusToolTip(),
+                  "Switch with Any Shift + " + selectedTitle(*controller->key2PopupButton));
+    }
+}
+
+TEST_F(PreferencesWindowTest, TheCloseButtonClosesTheWindow) {
+    openPreferences();
+    QTest::mouseClick(buttonTitled(*controller->preferencesWindow, "Close"), Qt::LeftButton);
+    EXPECT_FALSE(controller->preferencesWindow->isVisible());
+}
 
 struct DetectionSwitchCase {
     const char* name;
@@ -248,9 +277,8 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     const auto oldPreferences = controller->preferencesWindow;
     const auto oldDiagnostics = controller->diagnosticsWindow;
 
-    auto* languages = widgetOf<QComboBox>(*controller->languagePopupButton);
-    languages->setCurrentIndex(3);
-    emit languages->activated(3);
+    pickWithMouse(*controller->languagePopupButton, 3);
+    serveMainQueue();
 
     EXPECT_EQ(currentLanguage, AppLanguage::ja);
     EXPECT_EQ(stored(languageSettingsKey), DefaultsValue(std::string("ja")));
@@ -271,6 +299,57 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     EXPECT_EQ(controller->hotkeysEnabledCheckbox->state(), ui::ControlState::off);
     EXPECT_EQ(controller->orderInsensitiveCheckbox->state(), ui::ControlState::off);
     EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
+}
+
+// The window is rebuilt for every language, each time from inside the pop-up's own event: the
+// old pop-up must outlive the event it delivers (the sanitizer build would catch it otherwise).
+TEST_F(PreferencesWindowTest, TheLanguageChangesAnyNumberOfTimesByMouseAndByKeyboard) {
+    using Pick = void (*)(const ui::PopUpButton&, int);
+    openPreferences();
+    const int languages = static_cast<int>(AppLanguage::allCases().size());
+    for (const Pick pick : {Pick(&pickWithMouse), Pick(&pickWithKeyboard)}) {
+        for (int round = 0; round < languages; ++round) {
+            const int index = (round + 3) % languages;
+            SCOPED_TRACE(index);
+            const auto before = controller->preferencesWindow;
+
+            pick(*controller->languagePopupButton, index);
+            serveMainQueue();
+
+            EXPECT_EQ(currentLanguage, AppLanguage::allCases()[index]);
+            ASSERT_TRUE(controller->preferencesWindow);
+            EXPECT_TRUE(controller->preferencesWindow->isVisible());
+            EXPECT_NE(controller->preferencesWindow, before) << "rebuilt in the new language";
+            EXPECT_EQ(selectedIndex(*controller->languagePopupButton), index);
+        }
+    }
+}
+
+// One notch of the wheel, as the mouse delivers it, over the pop-up.
+void turnWheelOver(const ui::PopUpButton& popUp) {
+    QWidget* combo = widgetOf(popUp);
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent notch(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&notch);
+    QApplication::sendEvent(combo, &notch);
+}
+
+TEST_F(PreferencesWindowTest, APopUpTakesTheWheelOnlyWithTheKeyboardFocus) {
+    openPreferences();
+    auto& popUp = *controller->key2PopupButton;
+    widgetOf(*controller->preferencesWindow)->activateWindow();
+    QApplication::processEvents();
+
+    turnWheelOver(popUp);
+    EXPECT_EQ(selectedIndex(popUp), 0);
+    EXPECT_EQ(platform.userDefaults.writes, 0);
+
+    widgetOf(popUp)->setFocus();
+    ASSERT_TRUE(widgetOf(popUp)->hasFocus());
+    turnWheelOver(popUp);
+    EXPECT_EQ(selectedIndex(popUp), 1);
+    EXPECT_EQ(stored(settingsKey), DefaultsValue(std::string("ControlLeft")));
 }
 
 TEST_F(PreferencesWindowTest, IsAlways480WideAndAsTallAsItsContentNeeds) {

@@ -318,8 +318,9 @@ TEST_F(QtToolkitTest, MenuItemsKeepOrderAndTakeCtrlForTheirKeyEquivalents) {
     EXPECT_EQ(actions[3]->text(), "Save && Quit");
 }
 
-TEST_F(QtToolkitTest, WithoutATrayTheStatusItemHasNoButtonButItsMenuStillWorks) {
+TEST_F(QtToolkitTest, WithoutATrayHostTheItemWaitsWithOneLineAndItsMenuStillWorks) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "runs on the offscreen platform";
+    keyturn::testing::RecordedNotices notices;
     auto item = toolkit.statusItemWithLength(ui::kStatusItemSquareLength);
     auto menu = toolkit.makeMenu();
     bool quit = false;
@@ -327,8 +328,11 @@ TEST_F(QtToolkitTest, WithoutATrayTheStatusItemHasNoButtonButItsMenuStillWorks) 
         "Quit", [&quit] { quit = true; }, "q"));
 
     item->setMenu(menu);
+    ASSERT_TRUE(item->button()) << "set up now, shown when a host appears";
+    item->button()->setToolTip("Switch");
 
-    EXPECT_EQ(item->button(), nullptr);
+    EXPECT_FALSE(dynamic_cast<QtStatusItem&>(*item).trayIcon());
+    EXPECT_EQ(notices.keys, std::vector<std::string>{"log.statusItemWaitingForTray"});
     QMenu& shown = *dynamic_cast<QtMenu&>(*menu).menu();
     shown.popup(QPoint(0, 0));
     QTest::mouseClick(&shown, Qt::LeftButton, {},
@@ -356,7 +360,8 @@ TEST_F(QtToolkitTest, TheTrayIconShowsTheImageOrElseTheTitle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         QSystemTrayIcon tray;
-        QtStatusBarButton button(tray);
+        QtStatusBarButton button;
+        button.attach(tray);
         button.setImage(c.withImage ? icon : nullptr);
         button.setImagePosition(c.position);
         button.setTitle(c.title);

@@ -21,6 +21,7 @@
 
 #include "app/app_controller.h"
 #include "engine/engine_state.h"
+#include "platform/api/notices.h"
 #include "platform/api/toolkit.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/qt/qt_menu.h"
@@ -35,6 +36,16 @@
 namespace keyturn::testing {
 
 namespace ui = platform::ui;
+
+// Notices the core would turn into log lines.
+class RecordedNotices : public platform::NoticeSink {
+public:
+    RecordedNotices() { platform::installNoticeSink(this); }
+    ~RecordedNotices() override { platform::installNoticeSink(nullptr); }
+    void notice(const platform::Notice& notice) override { keys.push_back(notice.key); }
+
+    std::vector<std::string> keys;
+};
 
 // A status item with a button, which an offscreen session has no tray for.
 class FakeStatusBarButton : public ui::StatusBarButton {

@@ -4,6 +4,7 @@
 // photographs them for a person to look at (scripts/screenshots.sh runs it under Xvfb).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextLayout>
 #include <QWindow>
 #include <cmath>
 #include <fstream>
@@ -45,8 +49,16 @@ const WindowCase kDiagnostics{"Diagnostics", &AppController::openDiagnostics,
 const WindowCase kAbout{"About", &AppController::openAboutPanel, &AppController::aboutWindow};
 const WindowCase kWindows[] = {kPreferences, kDiagnostics, kAbout};
 
-const AppLanguage::Case kLanguages[] = {AppLanguage::en, AppLanguage::ja, AppLanguage::zhHans,
-                                        AppLanguage::ko, AppLanguage::de, AppLanguage::fr};
+// Every language of the Preferences window's pop-up that has a table of its own.
+const std::vector<AppLanguage::Case> kLanguages = [] {
+    std::vector<AppLanguage::Case> tabled;
+    for (const AppLanguage language : AppLanguage::allCases()) {
+        if (language != AppLanguage::system) {
+            tabled.push_back(language);
+        }
+    }
+    return tabled;
+}();
 
 std::string fileContent(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -91,11 +103,31 @@ class ShippedWindow
     : public ShippedWindowTest,
       public ::testing::WithParamInterface<std::tuple<WindowCase, AppLanguage::Case>> {};
 
+// A pop-up shows its selected item in its frame; its list opens as wide as its widest item.
+void expectPopUpShownWhole(QComboBox& popUp) {
+    QStyleOptionComboBox option;
+    option.initFrom(&popUp);
+    option.currentText = popUp.currentText();
+    const QSize text(popUp.fontMetrics().horizontalAdvance(popUp.currentText()),
+                     popUp.fontMetrics().height());
+    const QSize selected =
+        popUp.style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, &popUp);
+    EXPECT_GE(popUp.width(), selected.width());
+    EXPECT_GE(popUp.height(), popUp.sizeHint().height());
+    popUp.showPopup();
+    EXPECT_GE(popUp.view()->width(), popUp.view()->sizeHintForColumn(0));
+    popUp.hidePopup();
+}
+
 // A control whose natural size is larger than its frame is cut off on screen; a log that
 // shows fewer than four lines is of little use.
 void expectShownWhole(QWidget& control) {
     if (const auto* log = control.findChild<QPlainTextEdit*>()) {
         EXPECT_GE(log->viewport()->height(), 4 * log->fontMetrics().lineSpacing());
+        return;
+    }
+    if (auto* popUp = qobject_cast<QComboBox*>(&control)) {
+        expectPopUpShownWhole(*popUp);
         return;
     }
     const QRect frame = control.geometry();
@@ -104,8 +136,7 @@ void expectShownWhole(QWidget& control) {
         EXPECT_GE(frame.height(), label->heightForWidth(frame.width()));
         return;
     }
-    if (label == nullptr && qobject_cast<QAbstractButton*>(&control) == nullptr &&
-        qobject_cast<QComboBox*>(&control) == nullptr) {
+    if (label == nullptr && qobject_cast<QAbstractButton*>(&control) == nullptr) {
         return;
     }
     if (label != nullptr && label->text().isEmpty()) {
@@ -168,11 +199,79 @@ INSTANTIATE_TEST_SUITE_P(Windows, DiagnosticsInLanguage, ::testing::ValuesIn(kLa
                              return AppLanguage(info.param).rawValue().substr(0, 2);
                          });
 
+// Where a wrapping label breaks its text at this width: the start of every line but the first.
+std::vector<qsizetype> lineStarts(const QLabel& label, int width) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.textStart() > 0) {
+            starts.push_back(line.textStart());
+        }
+    }
+    layout.endLayout();
+    return starts;
+}
+
+// Inside a path or a command: a run of ASCII signs, no-break spaces and word joiners that holds
+// a slash or a no-break space.
+bool breaksInsideCode(const QString& text, qsizetype at) {
+    const auto joined = [](QChar c) {
+        return (c.unicode() > 0x20 && c.unicode() < 0x7f) || c == QChar::Nbsp ||
+               c.unicode() == 0x2060;
+    };
+    if (!joined(text[at - 1]) || !joined(text[at])) {
+        return false;
+    }
+    qsizetype start = at;
+    while (start > 0 && joined(text[start - 1])) {
+        --start;
+    }
+    qsizetype end = at;
+    while (end < text.size() && joined(text[end])) {
+        ++end;
+    }
+    const QString run = text.sliced(start, end - start);
+    return run.contains(u'/') || run.contains(QChar::Nbsp);
+}
+
+class HintsInLanguage : public ShippedWindowTest,
+                        public ::testing::WithParamInterface<AppLanguage::Case> {};
+
+TEST_P(HintsInLanguage, NeverBreakInsideAPathOrACommandAtAnyWidth) {
+    for (const auto& windowCase : {kPreferences, kDiagnostics}) {
+        SCOPED_TRACE(windowCase.name);
+        const auto labels = contentOf(open(windowCase, GetParam()))->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (!label->wordWrap() || !label->text().contains(u'/')) {
+                continue;
+            }
+            for (int width = 120; width <= 480; width += 8) {
+                for (const qsizetype at : lineStarts(*label, width)) {
+                    EXPECT_FALSE(breaksInsideCode(label->text(), at))
+                        << width << ": " << label->text().left(at).right(20).toStdString() << " | "
+                        << label->text().mid(at, 20).toStdString();
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HintsInLanguage, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) {
+                             return AppLanguage(info.param).rawValue().substr(0, 2);
+                         });
+
 // Run by scripts/screenshots.sh under Xvfb: the windows as the X server shows them.
 TEST_F(ShippedWindowTest, DISABLED_Gallery) {
     const QString directory = KEYTURN_BINARY_DIR "/screenshots";
     ASSERT_TRUE(QDir().mkpath(directory));
-    for (const AppLanguage language : {AppLanguage::en, AppLanguage::ja}) {
+    for (const AppLanguage language :
+         {AppLanguage::en, AppLanguage::de, AppLanguage::ja, AppLanguage::zhHans}) {
         for (const auto& windowCase : kWindows) {
             auto& window = open(windowCase, language);
             QWidget* widget = dynamic_cast<platform::qt::QtWindow&>(window).widget();

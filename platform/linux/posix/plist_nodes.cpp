@@ -1,14 +1,16 @@
 #include "platform/linux/posix/plist_nodes.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
+
+#include "platform/linux/posix/plist_limits.h"
 
 namespace keyturn::platform::posix {
 
 PlistPtr parseDictionaryRoot(const std::string& bytes) {
     plist_t root = nullptr;
-    if (!bytes.empty() && bytes.size() <= std::numeric_limits<std::uint32_t>::max()) {
+    if (!bytes.empty() && bytes.size() <= std::numeric_limits<std::uint32_t>::max() &&
+        plistWithinLimits(bytes)) {
         plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     }
     PlistPtr owned(root);
@@ -19,11 +21,9 @@ PlistPtr parseDictionaryRoot(const std::string& bytes) {
 }
 
 std::string stringOfNode(plist_t node) {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text != nullptr ? text : "";
-    std::free(text);
-    return result;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text != nullptr ? std::string(text, length) : std::string();
 }
 
 }  // namespace keyturn::platform::posix

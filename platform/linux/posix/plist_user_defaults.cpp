@@ -1,97 +1,24 @@
 #include "platform/linux/posix/plist_user_defaults.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <fcntl.h>
-#include <memory>
-#include <plist/plist.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
+#include "platform/api/notices.h"
 #include "platform/linux/posix/file_helpers.h"
 #include "platform/linux/posix/plist_nodes.h"
+#include "platform/linux/posix/settings_file_format.h"
 
 namespace keyturn::platform::posix {
 
 namespace {
 
-// Property-list dates count from 2001-01-01; stored dates from the Unix epoch.
-constexpr double referenceDateSinceEpoch = 978307200;
-
-// The value of a node of a kind the store hands out; none for arrays, dictionaries and data.
-std::optional<DefaultsValue> valueOfNode(plist_t node) {
-    switch (plist_get_node_type(node)) {
-        case PLIST_STRING:
-            return stringOfNode(node);
-        case PLIST_BOOLEAN: {
-            std::uint8_t value = 0;
-            plist_get_bool_val(node, &value);
-            return value != 0;
-        }
-        case PLIST_UINT: {
-            // Negative integers are kept in the same 64 bits.
-            std::uint64_t value = 0;
-            plist_get_uint_val(node, &value);
-            return static_cast<std::int64_t>(value);
-        }
-        case PLIST_REAL: {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return value;
-        }
-        case PLIST_DATE: {
-            std::int32_t seconds = 0;
-            std::int32_t microseconds = 0;
-            plist_get_date_val(node, &seconds, &microseconds);
-            return StoredDate{referenceDateSinceEpoch + seconds + microseconds / 1e6};
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
-std::map<std::string, DefaultsValue> entriesOf(plist_t dictionary) {
-    std::map<std::string, DefaultsValue> entries;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(dictionary, &iterator);
-    for (;;) {
-        char* key = nullptr;
-        plist_t node = nullptr;
-        plist_dict_next_item(dictionary, iterator, &key, &node);
-        if (key == nullptr) {
-            break;
-        }
-        if (auto value = valueOfNode(node)) {
-            entries.emplace(key, std::move(*value));
-        }
-        std::free(key);
-    }
-    std::free(iterator);
-    return entries;
-}
-
-// Only strings and Booleans are ever set.
-plist_t nodeOfValue(const DefaultsValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return plist_new_string(text->c_str());
-    }
-    return plist_new_bool(std::get<bool>(value) ? 1 : 0);
-}
-
-std::string xmlOf(plist_t dictionary) {
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(dictionary, &xml, &length);
-    std::string result(xml, length);
-    plist_to_xml_free(xml);
-    return result;
-}
-
-void reportOnStandardError(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
+// How often a file that does not parse is looked at again before a save gives up on it.
+constexpr int kLooksAtAChangingFile = 10;
 
 // Holds an exclusive lock on a directory while it lives, so two of our processes merging
 // into the same file at once do not lose each other's changes. Best effort: without the
@@ -117,63 +44,81 @@ private:
 };
 
 // Keeps a file we cannot read out of the way instead of overwriting it.
-std::optional<std::string> moveAside(const std::string& path) {
-    std::string kept = path + ".corrupt";
-    if (::rename(path.c_str(), kept.c_str()) != 0) {
+std::optional<std::string> keepAside(const std::string& path) {
+    std::optional<std::string> kept = keepAsCorrupt(path);
+    if (!kept) {
         return describeError(errno, path);
     }
-    reportOnStandardError("Orvane Keyturn: " + path +
-                          " is not a readable property list; kept it as " + kept +
-                          " and started from empty settings");
+    postNotice({"log.settingsKeptAside", {path, *kept}});
     return std::nullopt;
-}
-
-// The file's dictionary as it is now: a new one when there is no file, and also when the
-// file is unusable, which is then moved aside. None when that move failed (failure set).
-PlistPtr currentDictionary(const std::string& path, std::optional<std::string>& failure) {
-    int error = 0;
-    std::optional<FileVersion> current = readFileVersion(path, error);
-    PlistPtr dictionary = current ? parseDictionaryRoot(current->bytes) : nullptr;
-    if (dictionary || (error != ENOENT && (failure = moveAside(path)))) {
-        return dictionary;
-    }
-    return PlistPtr(plist_new_dict());
-}
-
-// Writes the changes over the file's current entries. None on success, else the failure.
-std::optional<std::string> mergeIntoFile(const std::string& directory, const std::string& path,
-                                         const std::map<std::string, DefaultsValue>& changes) {
-    if (auto failure = makeDirectories(directory, 0700)) {
-        return failure;
-    }
-    DirectoryLock lock(directory);
-    std::optional<std::string> failure;
-    PlistPtr dictionary = currentDictionary(path, failure);
-    if (!dictionary) {
-        return failure;
-    }
-    for (const auto& [key, value] : changes) {
-        plist_dict_set_item(dictionary.get(), key.c_str(), nodeOfValue(value));
-    }
-    return replaceFileAtomically(path, xmlOf(dictionary.get()), 0600);
 }
 
 }  // namespace
 
-PlistUserDefaults::PlistUserDefaults(const std::string& configHome)
-    : directory_(configHome + "/OrvaneKeyturn"), path_(directory_ + "/defaults.plist") {}
+void waitForAnotherWriter() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+PlistUserDefaults::PlistUserDefaults(const std::string& configHome, std::function<void()> settle)
+    : directory_(configHome.empty() ? "" : configHome + "/OrvaneKeyturn"),
+      path_(directory_.empty() ? "" : directory_ + "/defaults.plist"),
+      settle_(std::move(settle)) {}
 
 void PlistUserDefaults::refresh() {
-    std::optional<FileIdentity> identity = currentIdentity(path_);
-    if (loaded_ && identity == storedIdentity_) {
+    if (loaded_ && currentIdentity(path_) == storedIdentity_) {
         return;
     }
     loaded_ = true;
-    int error = 0;
-    std::optional<FileVersion> current = readFileVersion(path_, error);
-    storedIdentity_ = current ? std::optional(current->identity) : std::nullopt;
-    PlistPtr dictionary = current ? parseDictionaryRoot(current->bytes) : nullptr;
-    stored_ = dictionary ? entriesOf(dictionary.get()) : std::map<std::string, DefaultsValue>{};
+    // A file that cannot be read is remembered by its identity too, so it is not read again
+    // at every lookup while it stays as it is.
+    FileRead read = path_.empty() ? FileRead{} : readRegularFile(path_);
+    storedIdentity_ = read.identity;
+    PlistPtr dictionary = read.bytes ? parseDictionaryRoot(*read.bytes) : nullptr;
+    stored_ = dictionary ? settingsEntries(dictionary.get()) : SettingsEntries{};
+}
+
+PlistPtr PlistUserDefaults::dictionaryToMergeInto(std::optional<std::string>& failure) {
+    for (int look = 0; look < kLooksAtAChangingFile; ++look) {
+        FileRead read = readRegularFile(path_);
+        if (!read.identity && read.error == ENOENT) {
+            return PlistPtr(plist_new_dict());
+        }
+        if (PlistPtr dictionary = read.bytes ? parseDictionaryRoot(*read.bytes) : nullptr) {
+            return dictionary;
+        }
+        // Another program may be writing the file in place right now: only a file that stays
+        // as it is counts as unusable.
+        settle_();
+        if (currentIdentity(path_) == read.identity) {
+            failure = keepAside(path_);
+            return failure ? nullptr : PlistPtr(plist_new_dict());
+        }
+    }
+    failure = path_ + " is being changed by another program; the settings are saved later";
+    return nullptr;
+}
+
+std::optional<std::string> PlistUserDefaults::mergeIntoFile() {
+    if (directory_.empty()) {
+        return "no settings folder: neither HOME nor the password database gives an absolute "
+               "home directory";
+    }
+    if (auto failure = makeDirectories(directory_, 0700)) {
+        return failure;
+    }
+    DirectoryLock lock(directory_);
+    removeLeftTemporaries(path_);
+    std::optional<std::string> failure;
+    PlistPtr dictionary = dictionaryToMergeInto(failure);
+    if (!dictionary) {
+        return failure;
+    }
+    std::optional<std::string> xml = settingsWithChanges(dictionary.get(), pending_);
+    if (!xml) {
+        return path_ + ": the settings would be over " + std::to_string(kMaximumFileSize) +
+               " bytes; nothing written";
+    }
+    return replaceFileAtomically(path_, *xml, 0600);
 }
 
 std::optional<DefaultsValue> PlistUserDefaults::objectForKey(const std::string& key) {
@@ -199,8 +144,8 @@ bool PlistUserDefaults::synchronize() {
     if (pending_.empty()) {
         return true;
     }
-    if (std::optional<std::string> failure = mergeIntoFile(directory_, path_, pending_)) {
-        reportOnStandardError("Orvane Keyturn: could not save the settings: " + *failure);
+    if (std::optional<std::string> failure = mergeIntoFile()) {
+        postNotice({"log.settingsSaveFailed", {*failure}});
         return false;
     }
     pending_.clear();

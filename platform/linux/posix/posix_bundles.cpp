@@ -70,11 +70,10 @@ std::optional<std::string> PosixBundle::pathForResource(const std::string& name,
 
 std::optional<std::string> PosixBundle::infoDictionaryString(const std::string& key) {
     if (!info_) {
-        int error = 0;
-        std::optional<FileVersion> file =
-            infoPlist_ ? readFileVersion(*infoPlist_, error) : std::nullopt;
+        std::optional<std::string> bytes =
+            infoPlist_ ? readRegularFile(*infoPlist_).bytes : std::nullopt;
         std::optional<DictionaryStrings> decoded =
-            file ? decodeDictionaryStrings(file->bytes) : std::nullopt;
+            bytes ? decodeDictionaryStrings(*bytes) : std::nullopt;
         info_ = decoded ? std::move(decoded->strings) : std::map<std::string, std::string>{};
     }
     auto found = info_->find(key);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include "platform/linux/posix/file_helpers.h"
@@ -20,12 +19,7 @@ std::optional<FileIdentity> PosixFileSystem::identity(const std::string& path) {
 }
 
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) {
-    int error = 0;
-    std::optional<FileVersion> version = readFileVersion(path, error);
-    if (!version) {
-        return std::nullopt;
-    }
-    return std::move(version->bytes);
+    return readRegularFile(path).bytes;
 }
 
 std::string PosixFileSystem::currentDirectoryPath() {

@@ -4,8 +4,8 @@
 
 namespace keyturn::platform::posix {
 
-// The real file system. Identity and reads follow file_helpers: regular files only, and a
-// file over 16 MiB counts as unreadable.
+// The real file system. Identity and reads follow file_helpers: regular files only (anything
+// else is never opened), and a file over 1 MiB counts as unreadable.
 class PosixFileSystem : public FileSystem {
 public:
     bool fileExists(const std::string& path) override;

@@ -50,25 +50,31 @@ std::string autostartProgramFor(const std::string& executablePath) {
 
 XdgAutostartLoginItems::XdgAutostartLoginItems(const std::string& configHome,
                                                const std::string& executablePath)
-    : directory_(configHome + "/autostart"),
-      entryPath_(directory_ + "/orvane-keyturn.desktop"),
+    : directory_(configHome.empty() ? "" : configHome + "/autostart"),
+      entryPath_(directory_.empty() ? "" : directory_ + "/orvane-keyturn.desktop"),
       programPath_(autostartProgramFor(executablePath)) {}
 
+std::optional<std::map<std::string, std::string>> XdgAutostartLoginItems::entryGroup() const {
+    std::optional<std::string> entry = readRegularFile(entryPath_).bytes;
+    if (!entry) {
+        return std::nullopt;
+    }
+    return desktopEntryGroup(*entry);
+}
+
 LoginItemStatus XdgAutostartLoginItems::status() {
-    if (!currentIdentity(programPath_)) {
+    if (directory_.empty() || !currentIdentity(programPath_)) {
         return LoginItemStatus::notFound;
     }
-    int error = 0;
-    std::optional<FileVersion> entry = readFileVersion(entryPath_, error);
-    if (!entry) {
+    std::optional<std::map<std::string, std::string>> group = entryGroup();
+    if (!group) {
         return LoginItemStatus::notRegistered;
     }
-    std::map<std::string, std::string> group = desktopEntryGroup(entry->bytes);
-    if (isSwitchedOff(group)) {
+    if (isSwitchedOff(*group)) {
         return LoginItemStatus::requiresApproval;
     }
-    auto exec = group.find("Exec");
-    bool startsThis = exec != group.end() &&
+    auto exec = group->find("Exec");
+    bool startsThis = exec != group->end() &&
                       parseExecValue(exec->second) == std::vector<std::string>{programPath_};
     return startsThis ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
 }
@@ -81,8 +87,20 @@ std::optional<LoginItemError> XdgAutostartLoginItems::registerItem() {
             "The program's path contains a line break or another control character, which an "
             "autostart entry cannot hold"};
     }
+    if (directory_.empty()) {
+        return LoginItemError{
+            "No autostart folder: neither HOME nor the password database gives an absolute home "
+            "directory"};
+    }
     if (!currentIdentity(programPath_)) {
         return LoginItemError{describeError(ENOENT, programPath_)};
+    }
+    if (std::optional<std::map<std::string, std::string>> group = entryGroup();
+        group && isSwitchedOff(*group)) {
+        // The user switched the entry off in the desktop's own settings: only they switch it on.
+        return LoginItemError{entryPath_ +
+                              " is switched off in the desktop's startup applications "
+                              "settings; switch Orvane Keyturn on there"};
     }
     std::optional<std::string> failure = makeDirectories(directory_, 0700);
     if (!failure) {

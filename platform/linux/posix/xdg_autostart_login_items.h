@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/api/login_items.h"
@@ -14,7 +16,8 @@ namespace keyturn::platform::posix {
 std::string autostartProgramFor(const std::string& executablePath);
 
 // The login item as an XDG autostart entry, <config home>/autostart/orvane-keyturn.desktop,
-// that starts the given executable by autostartProgramFor().
+// that starts the given executable by autostartProgramFor(). An empty configHome means there is
+// no place for it: the status is notFound and registering fails.
 class XdgAutostartLoginItems : public LoginItemService {
 public:
     XdgAutostartLoginItems(const std::string& configHome, const std::string& executablePath);
@@ -22,11 +25,16 @@ public:
     // enabled: the entry starts this very program; requiresApproval: the entry is switched
     // off (Hidden, or disabled for GNOME); notFound: the executable is gone; else notRegistered.
     LoginItemStatus status() override;
+    // Fails, leaving the entry as it is, while the entry is switched off: that is the user's
+    // choice in the desktop's settings, and the failure says where to change it.
     std::optional<LoginItemError> registerItem() override;
     // Removing an entry that is not there succeeds.
     std::optional<LoginItemError> unregisterItem() override;
 
 private:
+    // The [Desktop Entry] group of the entry; none when there is no readable entry.
+    std::optional<std::map<std::string, std::string>> entryGroup() const;
+
     std::string directory_;
     std::string entryPath_;
     std::string programPath_;

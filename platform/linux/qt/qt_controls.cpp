@@ -1,11 +1,46 @@
 #include "platform/linux/qt/qt_controls.h"
 
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWheelEvent>
+
 namespace keyturn::platform::qt {
 
 namespace {
 
 Qt::TextInteractionFlags textInteraction(LabelKind kind) {
     return kind == LabelKind::oneLine ? Qt::NoTextInteraction : Qt::TextSelectableByMouse;
+}
+
+bool inCode(QChar c) {
+    return (c.unicode() > 0x20 && c.unicode() < 0x7f) || c == QChar::Nbsp;
+}
+
+// A path or a command is never broken across lines: inside a run of ASCII signs and no-break
+// spaces that holds a slash or a no-break space (the tables join a command's words with them;
+// they come out as plain spaces when copied), a word joiner follows each slash and hyphen.
+QString unbrokenCode(const QString& text) {
+    QString shown;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && inCode(text[end])) {
+            ++end;
+        }
+        if (end == at) {
+            shown += text[at++];
+            continue;
+        }
+        const QString run = text.sliced(at, end - at);
+        const bool code = run.contains(u'/') || run.contains(QChar::Nbsp);
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            shown += run[i];
+            if (code && i + 1 < run.size() && (run[i] == u'/' || run[i] == u'-')) {
+                shown += QChar(0x2060);
+            }
+        }
+        at = end;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -37,9 +72,10 @@ void QtLabel::setAlignment(ui::TextAlignment alignment) {
 }
 
 void QtLabel::setStringValue(const std::string& text) {
+    const bool wrapping = kind_ == LabelKind::wrapping;
     qwidget()->setTextFormat(Qt::PlainText);
     qwidget()->setTextInteractionFlags(textInteraction(kind_));
-    qwidget()->setText(toQString(text));
+    qwidget()->setText(wrapping ? unbrokenCode(toQString(text)) : toQString(text));
     setNeedsLayout();
 }
 
@@ -67,6 +103,68 @@ NaturalSize QtLabel::naturalSize() const {
     return natural;
 }
 
+void WrappingCheckBox::setTitle(const QString& title) {
+    title_ = title;
+    setText(wrapped(width()));
+    updateGeometry();
+}
+
+QSize WrappingCheckBox::sizeFor(const QString& text) const {
+    // As QCheckBox measures itself, for a title of choice.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = text;
+    const QSize textSize =
+        style()->itemTextRect(fontMetrics(), QRect(), Qt::TextShowMnemonic, false, text).size();
+    return style()->sizeFromContents(QStyle::CT_CheckBox, &option, textSize, this);
+}
+
+QSize WrappingCheckBox::oneLineSize() const {
+    return sizeFor(title_);
+}
+
+int WrappingCheckBox::heightAt(int width) const {
+    return sizeFor(wrapped(width)).height();
+}
+
+// Words go on a line while the box stays within the width; a word longer than that stands alone.
+QString WrappingCheckBox::wrapped(int width) const {
+    if (oneLineSize().width() <= width) {
+        return title_;
+    }
+    const int textWidth = width - (sizeFor(QStringLiteral("x")).width() -
+                                   fontMetrics().horizontalAdvance(QStringLiteral("x")));
+    QString text;
+    QString line;
+    for (const QString& word : title_.split(u' ')) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && fontMetrics().horizontalAdvance(longer) > textWidth) {
+            text += line + u'\n';
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    return text + line;
+}
+
+void WrappingCheckBox::resizeEvent(QResizeEvent* event) {
+    QCheckBox::resizeEvent(event);
+    setText(wrapped(width()));
+}
+
+NaturalSize QtCheckbox::naturalSize() const {
+    const QSize oneLine = qwidget()->oneLineSize();
+    NaturalSize natural;
+    natural.width = oneLine.width();
+    natural.widthPriority = kOpenWidthPriority;
+    natural.height = oneLine.height();
+    natural.heightForWidth = [box = qwidget()](double width) {
+        return static_cast<double>(box->heightAt(static_cast<int>(width)));
+    };
+    return natural;
+}
+
 ui::ControlState QtCheckbox::state() const {
     return qwidget()->isChecked() ? ui::ControlState::on : ui::ControlState::off;
 }
@@ -75,7 +173,20 @@ void QtCheckbox::setState(ui::ControlState state) {
     qwidget()->setChecked(state == ui::ControlState::on);
 }
 
-QtPopUpButton::QtPopUpButton() : ViewBase(new QComboBox) {
+PopUpWidget::PopUpWidget() {
+    // A click or Tab gives the focus; the wheel does not.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PopUpWidget::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+QtPopUpButton::QtPopUpButton() : ViewBase(new PopUpWidget) {
     QObject::connect(qwidget(), &QComboBox::activated, qwidget(), [this] { sendAction(); });
 }
 

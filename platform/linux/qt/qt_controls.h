@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/linux/qt/qt_view.h"
 
@@ -41,6 +42,27 @@ private:
 // The rich text of a link: text shown for url, in the colour given, underlined.
 QString linkHtml(const std::string& text, const std::string& url, const QColor& color);
 
+// A check box whose title wraps at the width it is given, as a long translation needs.
+class WrappingCheckBox : public QCheckBox {
+public:
+    void setTitle(const QString& title);
+    // The size with the title on one line.
+    QSize oneLineSize() const;
+    // The height the box needs at this width.
+    int heightAt(int width) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The whole frame takes the click, as the title may end well before it does.
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    QSize sizeFor(const QString& text) const;
+    QString wrapped(int width) const;
+
+    QString title_;
+};
+
 // The operations of a button over any Qt button: a title, an action sent on click.
 template <class Interface, class W>
 class ButtonBase : public ViewBase<Interface, W> {
@@ -57,11 +79,21 @@ public:
 
     void setAction(ui::Action action) override { action_ = std::move(action); }
     void setTitle(const std::string& title) {
-        this->qwidget()->setText(literalTitle(title));
+        if constexpr (std::is_same_v<W, WrappingCheckBox>) {
+            this->qwidget()->setTitle(literalTitle(title));
+        } else {
+            this->qwidget()->setText(literalTitle(title));
+        }
         this->setNeedsLayout();
     }
     // Qt draws every push button with the rounded bezel, the only style there is.
     void setBezelStyle(ui::BezelStyle) override {}
+    // The window presses its default push button on Return (see WindowWidget).
+    void setKeyEquivalent(const std::string& key) override {
+        if constexpr (std::is_base_of_v<QPushButton, W>) {
+            this->qwidget()->setDefault(key == "\r");
+        }
+    }
 
 protected:
     NaturalSize naturalSize() const override { return sizeHintOf(*this->qwidget()); }
@@ -72,14 +104,28 @@ private:
 
 using QtButton = ButtonBase<ui::Button, QPushButton>;
 
-class QtCheckbox : public ButtonBase<ui::Checkbox, QCheckBox> {
+class QtCheckbox : public ButtonBase<ui::Checkbox, WrappingCheckBox> {
 public:
     using ButtonBase::ButtonBase;
     ui::ControlState state() const override;
     void setState(ui::ControlState state) override;
+
+protected:
+    // As wide as the title on one line, narrower where the constraints say so.
+    NaturalSize naturalSize() const override;
 };
 
-class QtPopUpButton : public ViewBase<ui::PopUpButton, QComboBox> {
+// A pop-up that leaves the wheel alone unless it has the keyboard focus, so that scrolling
+// over a window changes nothing by chance.
+class PopUpWidget : public QComboBox {
+public:
+    PopUpWidget();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class QtPopUpButton : public ViewBase<ui::PopUpButton, PopUpWidget> {
 public:
     QtPopUpButton();
 

@@ -2,9 +2,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 
+#include "platform/api/notices.h"
 #include "platform/linux/qt/qt_conversions.h"
 #include "platform/linux/qt/qt_image.h"
 
@@ -30,10 +32,13 @@ const QtMenu* qtMenuOf(const std::shared_ptr<ui::Menu>& menu) {
 }  // namespace
 
 QtMenuItem::QtMenuItem(const std::string& title, std::function<void()> action,
-                       const std::string& keyEquivalent)
+                       const std::string& keyEquivalent, KeyEquivalents& keyEquivalents)
     : action_(std::make_unique<QAction>()) {
     setTitle(title);
     action_->setShortcut(shortcutFor(keyEquivalent));
+    if (!keyEquivalent.empty()) {
+        keyEquivalents.actions.emplace_back(action_.get());
+    }
     QObject::connect(action_.get(), &QAction::triggered, action_.get(),
                      [action = std::move(action)] {
                          if (action) {
@@ -50,7 +55,21 @@ void QtMenuItem::setTitle(const std::string& title) {
     action_->setText(literalTitle(title));
 }
 
-QtMenu::QtMenu() : menu_(std::make_unique<QMenu>()) {}
+// An open menu holds the keyboard, so no window sees the key: the menu chooses the item itself,
+// after closing, as a click would.
+void KeyEquivalentMenu::keyPressEvent(QKeyEvent* event) {
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+            close();
+            action->trigger();
+            return;
+        }
+    }
+    QMenu::keyPressEvent(event);
+}
+
+QtMenu::QtMenu() : menu_(std::make_unique<KeyEquivalentMenu>()) {}
 
 void QtMenu::addItem(std::shared_ptr<ui::MenuItem> item) {
     if (const auto* qtItem = dynamic_cast<const QtMenuItem*>(item.get())) {
@@ -75,10 +94,22 @@ void QtStatusBarButton::setTitle(const std::string& title) {
 }
 
 void QtStatusBarButton::setToolTip(const std::string& toolTip) {
-    tray_.setToolTip(toQString(toolTip));
+    toolTip_ = toolTip;
+    if (tray_) {
+        tray_->setToolTip(toQString(toolTip));
+    }
+}
+
+void QtStatusBarButton::attach(QSystemTrayIcon& tray) {
+    tray_ = &tray;
+    tray_->setToolTip(toQString(toolTip_));
+    showFace();
 }
 
 void QtStatusBarButton::showFace() {
+    if (!tray_) {
+        return;
+    }
     const auto* image = qtImageOf(image_);
     QIcon face;
     if (image && position_ != ui::ImagePosition::noImage) {
@@ -86,11 +117,25 @@ void QtStatusBarButton::showFace() {
     } else if (!title_.empty()) {
         face = titleIcon(title_);
     }
-    tray_.setIcon(face);
-    tray_.setVisible(!face.isNull());
+    tray_->setIcon(face);
+    tray_->setVisible(!face.isNull());
 }
 
-QtStatusItem::QtStatusItem() : tray_(std::make_unique<QSystemTrayIcon>()), button_(*tray_) {
+// Qt settles once for the life of the process whether its tray icons talk D-Bus or X11, when the
+// first one is made: so none is made before a host of either kind is there.
+QtStatusItem::QtStatusItem() : watch_(std::make_unique<TrayHostWatch>([this] { showInTray(); })) {
+    if (watch_->isHostPresent()) {
+        showInTray();
+    } else {
+        postNotice({"log.statusItemWaitingForTray", {}});
+    }
+}
+
+void QtStatusItem::showInTray() {
+    if (tray_) {
+        return;
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>();
     // A click opens the menu, as in a status bar; the context click opens it by itself.
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
@@ -99,16 +144,16 @@ QtStatusItem::QtStatusItem() : tray_(std::make_unique<QSystemTrayIcon>()), butto
                              menu->menu()->popup(QCursor::pos());
                          }
                      });
-}
-
-ui::StatusBarButton* QtStatusItem::button() {
-    return QSystemTrayIcon::isSystemTrayAvailable() ? &button_ : nullptr;
+    setMenu(menu_);
+    button_.attach(*tray_);
 }
 
 void QtStatusItem::setMenu(std::shared_ptr<ui::Menu> menu) {
     menu_ = std::move(menu);
     const auto* qtMenu = qtMenuOf(menu_);
-    tray_->setContextMenu(qtMenu ? qtMenu->menu() : nullptr);
+    if (tray_) {
+        tray_->setContextMenu(qtMenu ? qtMenu->menu() : nullptr);
+    }
 }
 
 QIcon titleIcon(const std::string& title) {

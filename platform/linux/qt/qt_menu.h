@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "platform/api/toolkit.h"
+#include "platform/linux/qt/qt_window.h"
+#include "platform/linux/qt/tray_host_watch.h"
 
 namespace keyturn::platform::qt {
 
 class QtMenuItem : public ui::MenuItem {
 public:
     // A key equivalent takes Ctrl, as Command does where key equivalents come from; an
-    // upper-case letter adds Shift.
+    // upper-case letter adds Shift. It works while the menu is open and in every window of
+    // the application (the item is added to keyEquivalents).
     QtMenuItem(const std::string& title, std::function<void()> action,
-               const std::string& keyEquivalent);
+               const std::string& keyEquivalent, KeyEquivalents& keyEquivalents);
     // A separator.
     QtMenuItem();
 
@@ -31,6 +34,12 @@ private:
     std::unique_ptr<QAction> action_;
 };
 
+// A menu whose items' key equivalents work while it is open.
+class KeyEquivalentMenu : public QMenu {
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 class QtMenu : public ui::Menu {
 public:
     QtMenu();
@@ -39,15 +48,16 @@ public:
     QMenu* menu() const { return menu_.get(); }
 
 private:
-    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<KeyEquivalentMenu> menu_;
     std::vector<std::shared_ptr<ui::MenuItem>> items_;
 };
 
 // The tray icon's face: the image unless the position says no image, else the title drawn as
-// an icon, since a tray shows no title of its own.
+// an icon, since a tray shows no title of its own. Kept until there is a tray icon to show it.
 class QtStatusBarButton : public ui::StatusBarButton {
 public:
-    explicit QtStatusBarButton(QSystemTrayIcon& tray) : tray_(tray) {}
+    // Shows the face and tooltip on the tray icon, from now on.
+    void attach(QSystemTrayIcon& tray);
 
     void setImage(std::shared_ptr<ui::Image> image) override;
     void setImagePosition(ui::ImagePosition position) override;
@@ -57,24 +67,32 @@ public:
 private:
     void showFace();
 
-    QSystemTrayIcon& tray_;
+    QSystemTrayIcon* tray_ = nullptr;
     std::shared_ptr<ui::Image> image_;
     ui::ImagePosition position_ = ui::ImagePosition::imageOnly;
     std::string title_;
+    std::string toolTip_;
 };
 
+// The item goes into the tray as soon as a tray host is there, at start or whenever one appears
+// later; until then one log line says it waits. Its button is always there to be set up.
 class QtStatusItem : public ui::StatusItem {
 public:
     QtStatusItem();
-    // None where the desktop has no system tray to show the item in.
-    ui::StatusBarButton* button() override;
+    ui::StatusBarButton* button() override { return &button_; }
     void setMenu(std::shared_ptr<ui::Menu> menu) override;
 
+    // None until a tray host is there.
+    const QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+
 private:
+    void showInTray();
+
     // The tray goes before the menu it shows.
     std::shared_ptr<ui::Menu> menu_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
     QtStatusBarButton button_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<TrayHostWatch> watch_;
 };
 
 // The icon a tray shows for a title: the text on a key-shaped plate, readable on light and

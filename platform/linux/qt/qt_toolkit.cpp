@@ -1,6 +1,7 @@
 #include "platform/linux/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 
 #include "platform/linux/qt/qt_controls.h"
 #include "platform/linux/qt/qt_image.h"
@@ -31,6 +32,20 @@ void QtApplication::activateIgnoringOtherApps(bool) {
     }
 }
 
+// Qt names Simplified Chinese after the country, as zh_CN.
+void QtApplication::setInterfaceLanguage(const std::string& languageCode) {
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
+    }
+    translator_ = std::make_unique<QTranslator>();
+    const QString name = languageCode == "zh-Hans" ? QStringLiteral("zh_CN")
+                                                   : toQString(languageCode).replace(u'-', u'_');
+    if (translator_->load(QStringLiteral("qtbase_") + name,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator_.get());
+    }
+}
+
 // Also before run(): then run() returns at once.
 void QtApplication::terminate() {
     terminated_ = true;
@@ -44,7 +59,10 @@ int QtApplication::run() {
     return 0;
 }
 
-QtToolkit::QtToolkit() : order_(std::make_shared<WindowOrder>()), application_(order_) {}
+QtToolkit::QtToolkit()
+    : order_(std::make_shared<WindowOrder>()),
+      keyEquivalents_(std::make_shared<KeyEquivalents>()),
+      application_(order_) {}
 
 std::shared_ptr<ui::StatusItem> QtToolkit::statusItemWithLength(double) {
     return std::make_shared<QtStatusItem>();
@@ -57,7 +75,7 @@ std::shared_ptr<ui::Menu> QtToolkit::makeMenu() {
 std::shared_ptr<ui::MenuItem> QtToolkit::makeMenuItem(const std::string& title,
                                                       std::function<void()> action,
                                                       const std::string& keyEquivalent) {
-    return std::make_shared<QtMenuItem>(title, std::move(action), keyEquivalent);
+    return std::make_shared<QtMenuItem>(title, std::move(action), keyEquivalent, *keyEquivalents_);
 }
 
 std::shared_ptr<ui::MenuItem> QtToolkit::separatorItem() {
@@ -66,7 +84,8 @@ std::shared_ptr<ui::MenuItem> QtToolkit::separatorItem() {
 
 std::shared_ptr<ui::Window> QtToolkit::makeWindow(ui::Rect contentRect, unsigned styleMask) {
     const bool toolWindow = application_.activationPolicy() != ui::ActivationPolicy::regular;
-    auto window = std::make_shared<QtWindow>(contentRect, styleMask, toolWindow, order_);
+    auto window =
+        std::make_shared<QtWindow>(contentRect, styleMask, toolWindow, order_, keyEquivalents_);
     if (windowMade) {
         windowMade(window);
     }

@@ -3,6 +3,7 @@
 // The window toolkit on Qt Widgets. The QApplication is made by whoever assembles the backend,
 // before the toolkit, and outlives it; the toolkit only uses it.
 
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,7 @@
 namespace keyturn::platform::qt {
 
 struct WindowOrder;
+struct KeyEquivalents;
 
 class QtApplication : public ui::Application {
 public:
@@ -23,6 +25,8 @@ public:
     void setApplicationIconImage(std::shared_ptr<ui::Image> image) override;
     // Raises and activates the window last brought to the front, if it is shown.
     void activateIgnoringOtherApps(bool ignoring) override;
+    // Qt's own translations for the language, where Qt has them; English otherwise.
+    void setInterfaceLanguage(const std::string& languageCode) override;
     void terminate() override;
     int run() override;
 
@@ -30,6 +34,7 @@ private:
     std::shared_ptr<WindowOrder> order_;
     ui::ActivationPolicy policy_ = ui::ActivationPolicy::regular;
     bool terminated_ = false;
+    std::unique_ptr<QTranslator> translator_;
 };
 
 class QtToolkit : public ui::Toolkit {
@@ -64,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<WindowOrder> order_;
+    std::shared_ptr<KeyEquivalents> keyEquivalents_;
     QtApplication application_;
 };
 

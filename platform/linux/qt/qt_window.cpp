@@ -1,18 +1,21 @@
 #include "platform/linux/qt/qt_window.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
 
 #include "platform/linux/qt/qt_conversions.h"
 #include "platform/linux/qt/qt_view.h"
+#include "platform/linux/qt/x11_window_hints.h"
 
 namespace keyturn::platform::qt {
 
-// The top-level widget: reports resizing and closing, and lets the window be dragged by its
-// background when asked to.
+// The top-level widget: reports resizing and closing, closes on Escape, presses its default
+// button on Return, and lets the window be dragged by its background when asked to.
 class WindowWidget : public QWidget {
 public:
     std::function<void()> resized;
@@ -32,6 +35,20 @@ protected:
             closed();
         }
     }
+    // Keys that no control takes end up here.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QPushButton* button = defaultButton();
+        if (plain && button && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            button->click();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     // Presses that no control takes end up here.
     void mousePressEvent(QMouseEvent* event) override {
         if (movableByBackground && event->button() == Qt::LeftButton && windowHandle()) {
@@ -39,6 +56,16 @@ protected:
             return;
         }
         QWidget::mousePressEvent(event);
+    }
+
+private:
+    QPushButton* defaultButton() const {
+        for (auto* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                return button;
+            }
+        }
+        return nullptr;
     }
 };
 
@@ -65,8 +92,12 @@ ui::Rect wholeArea(ui::Size size) {
 }  // namespace
 
 QtWindow::QtWindow(ui::Rect contentRect, unsigned styleMask, bool toolWindow,
-                   std::shared_ptr<WindowOrder> order)
-    : widget_(std::make_unique<WindowWidget>()), order_(std::move(order)), styleMask_(styleMask) {
+                   std::shared_ptr<WindowOrder> order,
+                   std::shared_ptr<KeyEquivalents> keyEquivalents)
+    : widget_(std::make_unique<WindowWidget>()),
+      order_(std::move(order)),
+      keyEquivalents_(std::move(keyEquivalents)),
+      styleMask_(styleMask) {
     widget_->resized = [this] { contentResized(); };
     widget_->closed = [this] { closed(); };
     widget_->setWindowFlags(windowFlags(styleMask, toolWindow));
@@ -172,6 +203,17 @@ void QtWindow::makeKeyAndOrderFront() {
                 pixelSize(node->solvedSize(RootSizing::preferred, atCurrentWidth)));
         }
     }
+    for (const auto& action : keyEquivalents_->actions) {
+        if (action) {
+            widget_->addAction(action);
+        }
+    }
+    if (!widget_->isVisible() && (collectionBehavior_ & ui::kCollectionCanJoinAllSpaces)) {
+        // Withdrawn windows lose their desktop: asked for again at every showing.
+        showOnAllDesktops(*widget_);
+    }
+    // A window the window manager minimised comes back.
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     widget_->show();
     widget_->raise();
     widget_->activateWindow();
@@ -206,8 +248,8 @@ void QtWindow::setLevel(int level) {
     }
 }
 
-// Window managers offer no standard way to follow the user to every desktop or to sit beside
-// full-screen windows that Qt exposes, so the behaviour is kept for the callers only.
+// Every desktop is asked of the window manager when the window is shown; sitting beside
+// full-screen windows has no counterpart there and is kept for the callers only.
 void QtWindow::setCollectionBehavior(unsigned behavior) {
     collectionBehavior_ = behavior;
 }

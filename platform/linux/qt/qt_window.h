@@ -2,10 +2,12 @@
 
 // Top-level windows: a widget whose client area is the content view.
 
+#include <QAction>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/api/toolkit.h"
 
@@ -16,13 +18,18 @@ struct WindowOrder {
     QPointer<QWidget> front;
 };
 
+// The menu items that have a key equivalent: their keys work in every window of the application.
+struct KeyEquivalents {
+    std::vector<QPointer<QAction>> actions;
+};
+
 class WindowWidget;
 
 class QtWindow : public ui::Window, public std::enable_shared_from_this<QtWindow> {
 public:
     // A tool window has no taskbar entry of its own.
     QtWindow(ui::Rect contentRect, unsigned styleMask, bool toolWindow,
-             std::shared_ptr<WindowOrder> order);
+             std::shared_ptr<WindowOrder> order, std::shared_ptr<KeyEquivalents> keyEquivalents);
     ~QtWindow() override;
     QtWindow(const QtWindow&) = delete;
     QtWindow& operator=(const QtWindow&) = delete;
@@ -55,6 +62,7 @@ private:
 
     std::unique_ptr<WindowWidget> widget_;
     std::shared_ptr<WindowOrder> order_;
+    std::shared_ptr<KeyEquivalents> keyEquivalents_;
     std::shared_ptr<ui::View> content_;
     // A shown window lives until it is closed, even when its owner has let go of it.
     std::shared_ptr<QtWindow> keepAlive_;

@@ -24,18 +24,6 @@ constexpr int kFirstModuleShell = 45;
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kFileMode = 0644;
 
-std::string dataHome() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        return data;
-    }
-    // The configuration home's rules for HOME apply here too; only the last part differs.
-    return std::filesystem::path(posix::configHomeFrom(nullptr, std::getenv("HOME")))
-               .parent_path()
-               .string() +
-           "/.local/share";
-}
-
 bool holdsExtension(const std::string& extensions) {
     std::error_code error;
     return std::filesystem::exists(extensions + "/" + kExtensionUuid + "/metadata.json", error);
@@ -70,13 +58,12 @@ std::optional<std::string> copyExtension(const std::string& from, const std::str
         return failed;
     }
     for (const char* file : kFiles) {
-        int error = 0;
-        const auto content = posix::readFileVersion(from + "/" + file, error);
-        if (!content) {
-            return posix::describeError(error, from + "/" + file);
+        const posix::FileRead content = posix::readRegularFile(from + "/" + file);
+        if (!content.bytes) {
+            return posix::describeError(content.error, from + "/" + file);
         }
         if (auto failed =
-                posix::replaceFileAtomically(to + "/" + file, content->bytes, kFileMode)) {
+                posix::replaceFileAtomically(to + "/" + file, *content.bytes, kFileMode)) {
             return failed;
         }
     }
@@ -102,12 +89,18 @@ void reportFailure(const std::string& reason) {
 }  // namespace
 
 ExtensionPlaces extensionPlacesFor(const std::string& resourcesPath) {
-    return {resourcesPath + "/gnome-shell", dataHome() + "/gnome-shell/extensions",
+    const std::string dataHome = posix::dataHomeFromEnvironment();
+    return {resourcesPath + "/gnome-shell",
+            dataHome.empty() ? std::string() : dataHome + "/gnome-shell/extensions",
             "/usr/share/gnome-shell/extensions"};
 }
 
 void installExtensionIfMissing(const ExtensionPlaces& places) {
-    if (holdsExtension(places.user) || holdsExtension(places.system)) {
+    if ((!places.user.empty() && holdsExtension(places.user)) || holdsExtension(places.system)) {
+        return;
+    }
+    if (places.user.empty()) {
+        reportFailure("there is no home directory to install it in");
         return;
     }
     const auto major = shellMajorVersion();

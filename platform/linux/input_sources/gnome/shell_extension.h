@@ -14,7 +14,7 @@ inline constexpr const char* kExtensionInterface = "example.orvane.Keyturn.Input
 struct ExtensionPlaces {
     // The shipped copies: <bundled>/<43|45>/<uuid>/ for GNOME 43-44 and 45 and later.
     std::string bundled;
-    // The user's extensions ($XDG_DATA_HOME/gnome-shell/extensions).
+    // The user's extensions ($XDG_DATA_HOME/gnome-shell/extensions); empty without a home.
     std::string user;
     // Extensions installed for every user (/usr/share/gnome-shell/extensions).
     std::string system;

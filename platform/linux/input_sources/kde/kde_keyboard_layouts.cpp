@@ -52,9 +52,7 @@ std::vector<std::string> shortNamesFrom(const QVariant& reply) {
 }
 
 std::string readSettings(const std::string& path) {
-    int error = 0;
-    auto file = posix::readFileVersion(path, error);
-    return file ? file->bytes : std::string();
+    return posix::readRegularFile(path).bytes.value_or(std::string());
 }
 
 std::vector<std::string> identifiersOf(const std::vector<std::string>& names,

@@ -1,0 +1,37 @@
+#pragma once
+
+// Whether a tray host is there to show a status item, and word when one appears: an owner of
+// the X11 tray manager selection (it announces itself to the root window) or the
+// StatusNotifierWatcher on the session bus. Nothing is polled.
+
+#include <functional>
+#include <memory>
+
+class QDBusServiceWatcher;
+class QSocketNotifier;
+
+namespace keyturn::platform::qt {
+
+class TrayHostWatch {
+public:
+    // appeared runs on the main thread whenever a host announces itself.
+    explicit TrayHostWatch(std::function<void()> appeared);
+    ~TrayHostWatch();
+    TrayHostWatch(const TrayHostWatch&) = delete;
+    TrayHostWatch& operator=(const TrayHostWatch&) = delete;
+
+    bool isHostPresent() const;
+
+private:
+    struct X11Watch;
+
+    void readX11();
+
+    std::function<void()> appeared_;
+    // An X connection of its own: Qt's does not hand out the root window's events.
+    std::unique_ptr<X11Watch> x11_;
+    std::unique_ptr<QSocketNotifier> x11Readable_;
+    std::unique_ptr<QDBusServiceWatcher> bus_;
+};
+
+}  // namespace keyturn::platform::qt

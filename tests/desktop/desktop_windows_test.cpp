@@ -1,0 +1,203 @@
+// The windows and the status item on a real X server with a window manager (openbox), which
+// the offscreen platform cannot stand in for: desktops, minimising, focus and a tray host that
+// starts later. Run by tests/desktop/with_window_manager.sh under tests/e2e/run_with_xvfb.sh.
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QtTest/QTest>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/qt/qt_menu.h"
+#include "ui/ui_test_fixture.h"
+
+// After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace keyturn::testing {
+namespace {
+
+// Generous: the machines running these are shared.
+constexpr int kLimitMs = 10000;
+// The desktop of a window shown on all of them.
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// The test's own view of the X server, as a pager or a panel has it.
+class XView {
+public:
+    XView() : display_(XOpenDisplay(nullptr)) {}
+    ~XView() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+
+    Display* display() const { return display_; }
+    ::Window root() const { return DefaultRootWindow(display_); }
+
+    std::vector<unsigned long> property(::Window window, const char* name, Atom type) const {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display_, window, atom(name), 0, 64, False, type, &actualType,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const auto* longs = reinterpret_cast<const unsigned long*>(data);
+                values.assign(longs, longs + count);
+            }
+            XFree(data);
+        }
+        return values;
+    }
+
+    // Format 32 comes back in longs, sign-extended: 0xFFFFFFFF reads as -1.
+    std::optional<std::uint32_t> desktop(::Window window) const {
+        const auto values = property(window, "_NET_WM_DESKTOP", XA_CARDINAL);
+        return values.empty() ? std::nullopt
+                              : std::optional(static_cast<std::uint32_t>(values.front()));
+    }
+
+    bool hasState(::Window window, const char* state) const {
+        const auto states = property(window, "_NET_WM_STATE", XA_ATOM);
+        return std::find(states.begin(), states.end(), atom(state)) != states.end();
+    }
+
+    // NormalState 1, IconicState 3; none while withdrawn.
+    std::optional<unsigned long> wmState(::Window window) const {
+        const auto values = property(window, "WM_STATE", atom("WM_STATE"));
+        return values.empty() ? std::nullopt : std::optional(values.front());
+    }
+
+    ::Window activeWindow() const {
+        const auto values = property(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return values.empty() ? 0 : values.front();
+    }
+
+    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+private:
+    Display* display_;
+};
+
+::Window xWindowOf(const ui::Window& window) {
+    return static_cast<::Window>(widgetOf(window)->winId());
+}
+
+class DesktopTest : public UiTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs on an X server";
+        ASSERT_TRUE(x.display());
+    }
+
+    XView x;
+};
+
+TEST_F(DesktopTest, DiagnosticsIsOnEveryDesktopEachTimeItIsShown) {
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        chooseFromStatusMenu(0);
+        ASSERT_TRUE(controller->aboutWindow);
+        QTest::mouseClick(buttonTitled(*controller->aboutWindow, "Diagnostics"), Qt::LeftButton);
+        ASSERT_TRUE(controller->diagnosticsWindow);
+        const ::Window id = xWindowOf(*controller->diagnosticsWindow);
+
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return x.wmState(id) == 1u && x.desktop(id) == kAllDesktops; }, kLimitMs))
+            << "state " << x.wmState(id).value_or(0) << ", desktop " << x.desktop(id).value_or(0);
+        QTest::keyClick(widgetOf(*controller->diagnosticsWindow), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) != 1u; }, kLimitMs));
+    }
+}
+
+// The windows of the application take no minimise button, so the window manager here (which
+// honours that) minimises one made with the button; other window managers minimise any window.
+// The menu's opener shows a window with makeKeyAndOrderFront.
+TEST_F(DesktopTest, AMinimisedWindowBroughtToTheFrontComesBackOnTopWithTheFocus) {
+    auto window =
+        qtToolkit().makeWindow({0, 0, 300, 200}, ui::kWindowStyleTitled | ui::kWindowStyleClosable |
+                                                     ui::kWindowStyleMiniaturizable);
+    window->makeKeyAndOrderFront();
+    const ::Window id = xWindowOf(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) == 1u; }, kLimitMs));
+    chooseFromStatusMenu(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x.activeWindow() == xWindowOf(*controller->preferencesWindow); }, kLimitMs));
+
+    // As the window manager's minimise button does it.
+    XIconifyWindow(x.display(), id, DefaultScreen(x.display()));
+    XFlush(x.display());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x.wmState(id) == 3u && widgetOf(*window)->isMinimized(); }, kLimitMs));
+
+    window->makeKeyAndOrderFront();
+
+    // Asked for at once: not every window manager restores a window that is merely raised
+    // (this one does, so the state below alone would not tell).
+    EXPECT_FALSE(widgetOf(*window)->isMinimized());
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return x.wmState(id) == 1u && !x.hasState(id, "_NET_WM_STATE_HIDDEN") &&
+                   x.activeWindow() == id;
+        },
+        kLimitMs))
+        << "state " << x.wmState(id).value_or(0) << ", active " << x.activeWindow();
+    const auto stacking = x.property(x.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back(), id) << "on top";
+    window->close();
+}
+
+// As at login, when the program's autostart entry runs before the panel.
+TEST_F(DesktopTest, TheStatusItemGoesIntoATrayThatStartsLater) {
+    RecordedNotices notices;
+    auto item = qtToolkit().statusItemWithLength(ui::kStatusItemSquareLength);
+    item->button()->setTitle("\u21E7");
+    auto& status = dynamic_cast<platform::qt::QtStatusItem&>(*item);
+    EXPECT_FALSE(status.trayIcon());
+    EXPECT_EQ(notices.keys, std::vector<std::string>{"log.statusItemWaitingForTray"});
+
+    QProcess trayHost;
+    trayHost.start("trayer", {"--widthtype", "request"});
+    ASSERT_TRUE(trayHost.waitForStarted(kLimitMs));
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return status.trayIcon() && !status.trayIcon()->geometry().isEmpty(); }, kLimitMs));
+    EXPECT_EQ(notices.keys.size(), 1u) << "one line while there was none";
+    item.reset();
+    trayHost.terminate();
+    trayHost.waitForFinished(kLimitMs);
+}
+
+// A stand-in for a panel's StatusNotifierWatcher: only its name on the session bus, which is
+// what the status item watches for. (Qt itself then asks the watcher more than a name.)
+TEST_F(DesktopTest, TheStatusItemIsMadeWhenAStatusNotifierWatcherAppearsOnTheBus) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "runs on a private session bus";
+    auto item = qtToolkit().statusItemWithLength(ui::kStatusItemSquareLength);
+    const auto& status = dynamic_cast<platform::qt::QtStatusItem&>(*item);
+    ASSERT_FALSE(status.trayIcon());
+
+    QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel");
+    ASSERT_TRUE(panel.registerService("org.kde.StatusNotifierWatcher"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status.trayIcon() != nullptr; }, kLimitMs));
+    item.reset();
+    panel.unregisterService("org.kde.StatusNotifierWatcher");
+    QDBusConnection::disconnectFromBus("panel");
+}
+
+}  // namespace
+}  // namespace keyturn::testing
