@@ -164,9 +164,14 @@ TEST(HyprlandSwitching, SelectsByIndexReadsBackAndFollowsEvents) {
     EXPECT_EQ(hyprland.active(), 0u);
     hyprland.ignoreSwitches = false;
 
-    // A reloaded configuration with other layouts is taken at the next switch.
+    // A reloaded configuration with other layouts is taken at the next switch: the event drops
+    // the list the provider kept, so the new one shows once the event is in.
     hyprland.setLayouts("fr,us", ",");
-    DesktopSession::runUntil([] { return false; });
+    EXPECT_TRUE(DesktopSession::runUntil([&] {
+        return provider.enabledKeyboardInputSources()
+                   .value_or(std::vector<platform::InputSource>{})
+                   .size() == 2;
+    }));
     EXPECT_EQ(session.switchFromUi(), "switched hyprland:us");
     EXPECT_EQ(hyprland.active(), 1u);
 }
