@@ -57,10 +57,11 @@ double percentile(std::vector<double> values, double fraction) {
 
 void report(const char* name, const Samples& samples) {
     std::printf(
-        "%-14s median %8.1f us   p90 %8.1f us   p99 %8.1f us   (%zu samples, %d without "
-        "a switch)\n",
+        "%-14s median %8.1f us   p90 %8.1f us   p99 %8.1f us   max %8.1f us   (%zu samples, %d "
+        "without a switch)\n",
         name, percentile(samples.microseconds, 0.5), percentile(samples.microseconds, 0.9),
-        percentile(samples.microseconds, 0.99), samples.microseconds.size(), samples.missed);
+        percentile(samples.microseconds, 0.99), percentile(samples.microseconds, 1.0),
+        samples.microseconds.size(), samples.missed);
 }
 
 }  // namespace keyturn::testing

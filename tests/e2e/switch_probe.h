@@ -36,7 +36,7 @@ void measureBlock(TestXClient& client, std::chrono::milliseconds gap, const Swit
 // The value below which the given fraction of the values lie (0 for none).
 double percentile(std::vector<double> values, double fraction);
 
-// Prints one line: the name, median, p90, p99, the count of samples and of misses.
+// Prints one line: the name, median, p90, p99, maximum, the count of samples and of misses.
 void report(const char* name, const Samples& samples);
 
 }  // namespace keyturn::testing

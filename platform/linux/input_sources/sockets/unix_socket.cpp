@@ -114,16 +114,26 @@ std::optional<std::string> UnixSocket::readExactly(std::size_t count, Deadline d
     return filled == count ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
+ssize_t UnixSocket::receiveChunk(std::string& bytes) {
+    char chunk[4096];
+    const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return got;
+}
+
 std::optional<std::string> UnixSocket::readToEnd(Deadline deadline) {
     std::string bytes;
-    char chunk[4096];
     while (connected()) {
-        const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+        const ssize_t got = receiveChunk(bytes);
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0) {
+            continue;
+        }
+        if (got == 0) {
             return bytes;
-        } else if (!wouldBlock() || !waitFor(POLLIN, deadline)) {
+        }
+        if (!wouldBlock() || !waitFor(POLLIN, deadline)) {
             return std::nullopt;
         }
     }
@@ -132,11 +142,9 @@ std::optional<std::string> UnixSocket::readToEnd(Deadline deadline) {
 
 std::string UnixSocket::readAvailable() {
     std::string bytes;
-    char chunk[4096];
     while (connected()) {
-        const ssize_t got = recv(descriptor_, chunk, sizeof chunk, 0);
+        const ssize_t got = receiveChunk(bytes);
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
             continue;
         }
         peerClosed_ = got == 0 || !wouldBlock();

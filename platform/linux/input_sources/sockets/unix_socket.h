@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace keyturn::platform::input_sources {
 
@@ -38,6 +39,8 @@ public:
 private:
     // Waits until the socket is ready for the events or the deadline passed.
     bool waitFor(short events, Deadline deadline) const;
+    // One recv appended to bytes; its result.
+    ssize_t receiveChunk(std::string& bytes);
     void close();
 
     int descriptor_ = -1;
