@@ -20,10 +20,10 @@ namespace {
 namespace dbus = platform::input_sources::dbus;
 
 // KWin's layout service, asked directly.
-dbus::BoundedCalls::Reply callKwin(const char* method) {
+dbus::BoundedCalls::Reply callKwin(const char* method, const QList<QVariant>& arguments = {}) {
     dbus::BoundedCalls kwin(QDBusConnection::sessionBus(), "org.kde.keyboard", "/Layouts",
                             "org.kde.KeyboardLayouts");
-    return kwin.call(method);
+    return kwin.call(method, arguments);
 }
 
 bool kwinOnTheBus() {
@@ -84,6 +84,16 @@ TEST(KdeSwitching, ChordsCycleTheListKwinHasEvenAfterItChanges) {
         EXPECT_EQ(session.chord(), step.outcome);
         EXPECT_EQ(kwinActive(), step.active);
     }
+
+    // A layout chosen outside (KWin's own shortcut, another program) is where the next chord
+    // starts: KWin's announcement of it reaches the provider.
+    ASSERT_TRUE(callKwin("setLayout", {QVariant::fromValue(2u)}));
+    EXPECT_TRUE(DesktopSession::runUntil([&] {
+        const auto current = provider->currentKeyboardInputSource();
+        return current && current->identifier == "kde:fr";
+    }));
+    EXPECT_EQ(session.chord(), "switched kde:us");
+    EXPECT_EQ(kwinActive(), 0);
 
     // A changed list is taken at the next chord.
     setKwinLayouts("us,fr", ",", 2);

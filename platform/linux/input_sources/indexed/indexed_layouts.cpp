@@ -18,6 +18,14 @@ const std::optional<LayoutSnapshot>& IndexedLayouts::snapshot() {
     return snapshot_;
 }
 
+void IndexedLayouts::activated(unsigned index) {
+    if (snapshot_ && index < snapshot_->identifiers.size()) {
+        snapshot_->active = index;
+    } else {
+        forget();
+    }
+}
+
 std::optional<std::vector<InputSource>> IndexedLayouts::enabledKeyboardInputSources() {
     const auto& current = snapshot();
     if (!current) {

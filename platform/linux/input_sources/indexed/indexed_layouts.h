@@ -17,8 +17,9 @@ struct LayoutSnapshot {
 
 // A provider for services that select layouts by index. A source's handle is its index.
 //
-// The last snapshot is kept until forget() (the service reported a change, or went away), so
-// a switch asks the service only to select and to read the result back. A selection is
+// The last snapshot is kept until forget() (the service reported a change, or went away), or
+// updated by activated() (the service reported only another active layout), so a switch asks
+// the service only to select and to read the result back. A selection is
 // checked against the snapshot first: a source whose index now names another layout is
 // refused, never selected under the old name.
 class IndexedLayouts : public InputSourceProvider {
@@ -44,6 +45,9 @@ protected:
 
     // Drops the snapshot; the next call asks the service again.
     void forget() { snapshot_.reset(); }
+    // The service says the layout at index is now active and its list is unchanged: the kept
+    // list stays, with that layout active (dropped when index is not in it).
+    void activated(unsigned index);
 
 private:
     const std::optional<LayoutSnapshot>& snapshot();

@@ -90,16 +90,28 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(std::string kxkbrcPath)
     : kxkbrcPath_(std::move(kxkbrcPath)),
       calls_(std::make_unique<dbus::BoundedCalls>(QDBusConnection::sessionBus(), kKeyboardService,
                                                   kPath, kInterface)) {
-    for (const char* signal : {"layoutListChanged", "layoutChanged"}) {
-        changes_.push_back(
-            std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kPath, kInterface,
-                                                signal, [this](const QDBusMessage&) { forget(); }));
-    }
+    changes_.push_back(std::make_unique<dbus::SignalRelay>(
+        QDBusConnection::sessionBus(), kPath, kInterface, "layoutListChanged",
+        [this](const QDBusMessage&) { forget(); }));
+    // Each switch, ours too, announces the new index; the list it indexes stays, so a switch
+    // right after needs no fresh read of it.
+    changes_.push_back(std::make_unique<dbus::SignalRelay>(
+        QDBusConnection::sessionBus(), kPath, kInterface, "layoutChanged",
+        [this](const QDBusMessage& message) { takeLayoutChanged(message); }));
     ownerChanged_ =
         dbus::watchName(QDBusConnection::sessionBus(), kKeyboardService, [this] { forget(); });
 }
 
 KdeKeyboardLayouts::~KdeKeyboardLayouts() = default;
+
+void KdeKeyboardLayouts::takeLayoutChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 1 && arguments.first().typeId() == QMetaType::UInt) {
+        activated(arguments.first().toUInt());
+    } else {
+        forget();
+    }
+}
 
 std::string KdeKeyboardLayouts::description() const {
     return "KDE Plasma keyboard layouts";
