@@ -164,29 +164,43 @@ write_gnome_restart() {
   cat >"$session/restart-desktop" <<SCRIPT
 #!/usr/bin/env bash
 set -euo pipefail
-if [ -f "$session/shell.pid" ]; then
-  kill "\$(cat "$session/shell.pid")" 2>/dev/null || true
-  while kill -0 "\$(cat "$session/shell.pid")" 2>/dev/null; do sleep 0.1; done
-fi
-rm -f "$session/display"
-# Raised priority: the shell draws in software, and on a machine busy with builds its replies
-# would otherwise come later than the providers' time limit allows.
-nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
-echo \$! >"$session/shell.pid"
-for _ in \$(seq 600); do
-  display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
-  # The shell says this line once its start-up is over: its extensions are loaded and it no
-  # longer keeps its main loop busy for seconds.
-  if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log"; then
-    # The newest: a shell that was stopped may have left its own behind.
-    cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
-    echo "\$display" >"$session/display"
-    exit 0
-  fi
-  sleep 0.1
+# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed.
+stop_shell() {
+  [ -f "$session/shell.pid" ] || return 0
+  local pid
+  pid=\$(cat "$session/shell.pid")
+  kill "\$pid" 2>/dev/null || true
+  for _ in \$(seq 100); do
+    kill -0 "\$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "\$pid" 2>/dev/null || true
+  while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
+}
+# Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
+# such a shell is stopped and started once more.
+for attempt in 1 2; do
+  stop_shell
+  rm -f "$session/display"
+  # Raised priority: the shell draws in software, and on a machine busy with builds its
+  # replies would otherwise come later than the providers' time limit allows.
+  nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
+  echo \$! >"$session/shell.pid"
+  for _ in \$(seq 300); do
+    display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
+    # The shell says this line once its start-up is over: its extensions are loaded and it no
+    # longer keeps its main loop busy for seconds.
+    if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log"; then
+      # The newest: a shell that was stopped may have left its own behind.
+      cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
+      echo "\$display" >"$session/display"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
+  tail -20 "$session/shell.log" >&2
 done
-echo "restart-desktop: GNOME Shell did not start" >&2
-tail -20 "$session/shell.log" >&2
 exit 1
 SCRIPT
   chmod +x "$session/restart-desktop"
