@@ -78,6 +78,12 @@ public:
     std::shared_ptr<platform::ui::Checkbox> launchAtLoginCheckbox;
 
 private:
+    // The Diagnostics log view keeps within the log's budget the same way: the lines it shows
+    // after its note, and how many earlier ones it dropped.
+    void dropOldestDiagnosticLines();
+    std::size_t diagnosticLinesShown_ = 0;
+    std::size_t diagnosticLinesDropped_ = 0;
+
     // Builds the window with builder when absent, shows it in front, activates the app.
     void openWindow(std::shared_ptr<platform::ui::Window>& window,
                     void (AppController::*builder)());

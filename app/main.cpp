@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_controller.h"
@@ -8,6 +9,7 @@
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/x11/x_server_name.h"
 
 int main(int argc, char** argv) {
     // Help, version and mistakes end here, before anything else starts.
@@ -20,26 +22,36 @@ int main(int argc, char** argv) {
         setenv(name.c_str(), value.c_str(), 1);
     }
     using keyturn::platform::SingleInstanceLock;
-    // Before anything else: a second instance must not touch the display or the settings.
-    const std::string lockPath = keyturn::platform::singleInstanceLockPath();
-    const SingleInstanceLock lock(lockPath);
-    switch (lock.state()) {
+    // Before anything else: a second instance must not touch the settings or show anything.
+    // The lock names the X server that DISPLAY reaches, not the text of DISPLAY.
+    const auto server = keyturn::platform::x11::displayServerName();
+    if (!server) {
+        std::fprintf(stderr, "Orvane Keyturn cannot open the X display %s.\n",
+                     std::getenv("DISPLAY"));
+        return 1;
+    }
+    const auto lockPath = keyturn::platform::singleInstanceLockPath(*server);
+    std::optional<SingleInstanceLock> lock;
+    if (lockPath) {
+        lock.emplace(*lockPath);
+    }
+    switch (lock ? lock->state() : SingleInstanceLock::State::unavailable) {
         case SingleInstanceLock::State::heldElsewhere:
             // The running one shows its Preferences: a second start is how users look for it.
             std::fputs("Orvane Keyturn is already running for this user and display.\n", stderr);
-            return keyturn::platform::ringRunningInstance(lockPath) ? 0 : 1;
+            return keyturn::platform::ringRunningInstance(*lockPath) ? 0 : 1;
         case SingleInstanceLock::State::unavailable:
             std::fprintf(stderr, "Cannot lock %s; not checking for another instance.\n",
-                         lockPath.c_str());
+                         lockPath.value_or("(no private directory of this user)").c_str());
             break;
         case SingleInstanceLock::State::acquired:
             break;
     }
     const keyturn::platform::LinuxBackend backend(argc, argv);
     const std::unique_ptr<keyturn::platform::InstanceDoorbell> doorbell =
-        lock.state() == SingleInstanceLock::State::acquired
+        lock && lock->state() == SingleInstanceLock::State::acquired
             ? std::make_unique<keyturn::platform::InstanceDoorbell>(
-                  lockPath,
+                  *lockPath,
                   [] {
                       if (keyturn::appController) {
                           keyturn::appController->openPreferences();

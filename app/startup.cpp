@@ -39,7 +39,7 @@ int runApplication() {
     setSettingsKeyNames();
     // Nothing may be logged before this.
     debugLogging = true;
-    diagnosticLog.clear();
+    resetDiagnosticLog();
     NoticeLog noticeLog;
     platform::installNoticeSink(&noticeLog);
     loadSettings();

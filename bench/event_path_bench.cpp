@@ -121,6 +121,26 @@ void acceptedFlagsChanged(benchmark::State& state, Tables tables) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same change reported by both sources, the monitor's copy 1 ms after the tap's and
+// dropped by the duplicate filter: beside acceptedFlagsChanged, what the second source costs.
+void changeReportedByBothSources(benchmark::State& state) {
+    EventPath path(Tables::kept);
+    if (!EventPath::tableFound()) {
+        state.SkipWithError("no English strings table");
+    }
+    bool shiftDown = false;
+    for (auto _ : state) {
+        shiftDown = !shiftDown;
+        const std::uint64_t family = shiftDown ? platform::kFlagShift : 0;
+        path.change(family | (shiftDown ? platform::kFlagLeftShift : 0),
+                    platform::kKeyCodeLeftShift);
+        path.platform().clock.advanceMilliseconds(1);
+        handleFlagsChanged(family, platform::kKeyCodeLeftShift, "GlobalMonitor");
+        path.settle();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void pressModeCombination(benchmark::State& state, Tables tables) {
     EventPath path(tables);
     if (!EventPath::tableFound()) {
@@ -149,6 +169,7 @@ void pressModeCombination(benchmark::State& state, Tables tables) {
 BENCHMARK_CAPTURE(acceptedFlagsChanged, keptTables, Tables::kept);
 BENCHMARK_CAPTURE(acceptedFlagsChanged, tablesResetPerEvent, Tables::resetPerEvent);
 BENCHMARK_CAPTURE(acceptedFlagsChanged, tablesRereadPerLookup, Tables::rereadPerLookup);
+BENCHMARK(changeReportedByBothSources);
 BENCHMARK_CAPTURE(pressModeCombination, keptTables, Tables::kept);
 BENCHMARK_CAPTURE(pressModeCombination, tablesResetPerEvent, Tables::resetPerEvent);
 BENCHMARK_CAPTURE(pressModeCombination, tablesRereadPerLookup, Tables::rereadPerLookup);

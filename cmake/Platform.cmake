@@ -34,6 +34,12 @@ add_library(keyturn_linux_evdev STATIC ${evdev_sources})
 target_link_libraries(keyturn_linux_evdev PUBLIC keyturn_linux_loop keyturn_linux_keys
   PRIVATE PkgConfig::EVDEV)
 
+# The login session (logind on the system bus): the seat and whether the session is in front.
+keyturn_sources(logind_sources platform/linux/logind/*.cpp)
+add_library(keyturn_linux_logind STATIC ${logind_sources})
+set_target_properties(keyturn_linux_logind PROPERTIES AUTOMOC ON)
+target_link_libraries(keyturn_linux_logind PUBLIC keyturn_linux_evdev Qt6::DBus)
+
 # The window toolkit on Qt Widgets.
 keyturn_sources(toolkit_sources platform/linux/qt/*.cpp)
 add_library(keyturn_linux_toolkit STATIC ${toolkit_sources})
@@ -72,7 +78,7 @@ target_link_libraries(keyturn_linux_input_sources PUBLIC keyturn_linux_fcitx5 ke
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
 add_library(keyturn_linux STATIC ${linux_backend_sources})
 target_link_libraries(keyturn_linux PUBLIC keyturn_linux_posix keyturn_linux_loop keyturn_linux_x11
-  keyturn_linux_evdev keyturn_linux_toolkit keyturn_linux_input_sources)
+  keyturn_linux_evdev keyturn_linux_logind keyturn_linux_toolkit keyturn_linux_input_sources)
 
 add_executable(OrvaneKeyturn app/main.cpp)
 target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)

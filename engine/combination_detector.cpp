@@ -6,6 +6,7 @@
 #include "engine/modifier_tracker.h"
 #include "engine/state_log.h"
 #include "platform/api/backend.h"
+#include "platform/api/keyboard_events.h"
 #include "support/log.h"
 #include "switching/input_source_switching.h"
 
@@ -13,8 +14,29 @@ namespace keyturn {
 
 namespace {
 
-// Identical flags-changed events closer together than this are one report seen twice.
+// Reports of one key change closer together than this are one change seen twice.
 constexpr auto kDuplicateWindow = std::chrono::milliseconds(20);
+
+void forgetReportsOutsideWindow(platform::TimePoint now) {
+    while (!recentFlagsReports.empty() && now - recentFlagsReports.front().at >= kDuplicateWindow) {
+        recentFlagsReports.pop_front();
+    }
+}
+
+// The oldest report of the same key change by the other source that no report has repeated
+// yet. The same change is the same key code and family bits: the tap's word carries side bits
+// and Caps Lock that the monitor's never has. Reports of other keys may have come in between,
+// in either order, since the two sources deliver independently.
+FlagsReport* unpairedReportOfAnotherSource(std::uint64_t flags, std::int64_t keyCode,
+                                           const std::string& source) {
+    for (FlagsReport& report : recentFlagsReports) {
+        if (!report.paired && report.source != source && report.keyCode == keyCode &&
+            report.familyFlags == (flags & platform::kFamilyFlags)) {
+            return &report;
+        }
+    }
+    return nullptr;
+}
 
 // Writes one of the detector's lines, all of which name the combination and the source.
 void logCombination(const std::string& key, const std::string& source) {
@@ -63,18 +85,26 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
 
 }  // namespace
 
-bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode) {
+bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode,
+                              const std::string& source) {
     const platform::TimePoint now = platform::backend().clock->now();
-    const bool duplicate = lastFlagsRawValue == flags && lastFlagsKeyCode == keyCode &&
-                           now - lastFlagsAt < kDuplicateWindow;
+    forgetReportsOutsideWindow(now);
+    FlagsReport* original = unpairedReportOfAnotherSource(flags, keyCode, source);
+    if (original != nullptr) {
+        original->paired = true;
+    }
+    const bool repeat = lastFlagsRawValue == flags && lastFlagsKeyCode == keyCode &&
+                        now - lastFlagsAt < kDuplicateWindow;
+    const bool duplicate = original != nullptr || repeat;
     lastFlagsRawValue = flags;
     lastFlagsAt = now;
     lastFlagsKeyCode = keyCode;
+    recentFlagsReports.push_back({flags & platform::kFamilyFlags, keyCode, source, now, duplicate});
     return duplicate;
 }
 
 void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::string& source) {
-    if (shouldSkipDuplicateFlags(flags, keyCode)) {
+    if (shouldSkipDuplicateFlags(flags, keyCode, source)) {
         return;
     }
     const bool prevMatchedShiftDown = matchedShiftDown;

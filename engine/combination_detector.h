@@ -5,8 +5,9 @@
 
 namespace keyturn {
 
-// True when the event repeats the previous one within 20 ms; records the event either way.
-bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode);
+// True when, within 20 ms, the event repeats a change the other source reported (whatever came
+// in between) or repeats the previous event exactly; records the event either way.
+bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode, const std::string& source);
 // Handles one flags-changed event from either source.
 void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::string& source);
 // Logs one key-down event from either source.

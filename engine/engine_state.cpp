@@ -29,6 +29,7 @@ platform::TimePoint lastSwitchRequestedAt = platform::distantPast();
 std::optional<std::uint64_t> lastFlagsRawValue;
 platform::TimePoint lastFlagsAt = platform::distantPast();
 std::optional<std::int64_t> lastFlagsKeyCode;
+std::deque<FlagsReport> recentFlagsReports;
 
 void resetEngineState() {
     for (bool* flag : {&comboActive, &shiftDown, &matchedShiftDown, &leftShiftDown, &rightShiftDown,
@@ -42,6 +43,7 @@ void resetEngineState() {
     lastFlagsRawValue.reset();
     lastFlagsAt = platform::distantPast();
     lastFlagsKeyCode.reset();
+    recentFlagsReports.clear();
 }
 
 }  // namespace keyturn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,20 @@ extern platform::TimePoint lastSwitchRequestedAt;
 extern std::optional<std::uint64_t> lastFlagsRawValue;
 extern platform::TimePoint lastFlagsAt;
 extern std::optional<std::int64_t> lastFlagsKeyCode;
+
+// A flags-changed report kept by the duplicate filter for as long as a report of the same change
+// by the other source may still follow it.
+struct FlagsReport {
+    std::uint64_t familyFlags;
+    std::int64_t keyCode;
+    std::string source;
+    platform::TimePoint at;
+    // Already paired with a report of the other source (or itself dropped as a repeat), so it
+    // absorbs no further report.
+    bool paired;
+};
+// The reports of the last duplicate window, oldest first.
+extern std::deque<FlagsReport> recentFlagsReports;
 
 // Sets the latch, the key flags, the last state and the time points to their start values
 // (the settings-driven variables are left as they are).

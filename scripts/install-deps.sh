@@ -21,6 +21,8 @@ packages=(
   # The desktops the desktop tests start headless: sway (with wtype as its keyboard), KWin and
   # GNOME Shell, each with Xwayland.
   sway xwayland wtype x11-xserver-utils kwin-wayland gnome-shell
+  # logind, which the keyboard-reading tests run for real on a private system bus.
+  systemd
 )
 
 missing=()

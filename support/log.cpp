@@ -8,6 +8,7 @@
 namespace keyturn {
 
 std::vector<std::string> diagnosticLog;
+std::size_t diagnosticLogDroppedLines = 0;
 bool debugLogging = true;
 
 namespace {
@@ -23,14 +24,32 @@ void forwardToDiagnostics(const std::string& line) {
     });
 }
 
+void keepInDiagnosticLog(const std::string& line) {
+    if (diagnosticLog.size() >= kDiagnosticLogBudget) {
+        const auto trim = static_cast<std::ptrdiff_t>(kDiagnosticLogTrim);
+        diagnosticLog.erase(diagnosticLog.begin(), diagnosticLog.begin() + trim);
+        diagnosticLogDroppedLines += kDiagnosticLogTrim;
+    }
+    diagnosticLog.push_back(line);
+}
+
 }  // namespace
+
+void resetDiagnosticLog() {
+    diagnosticLog.clear();
+    diagnosticLogDroppedLines = 0;
+}
+
+std::string earlierLinesDroppedLine(std::size_t count) {
+    return logTr("log.earlierLinesDropped", {std::to_string(count)});
+}
 
 std::string logTr(const std::string& key, const std::vector<std::string>& arguments) {
     return applyArguments(localizedStringValue(key, "en").value_or(key), arguments);
 }
 
 void logDebug(const std::string& line) {
-    diagnosticLog.push_back(line);
+    keepInDiagnosticLog(line);
     if (debugLogging) {
         // One write per line, so another writer cannot split it.
         platform::backend().process->writeStandardOutput(line + "\n");
@@ -39,7 +58,7 @@ void logDebug(const std::string& line) {
 }
 
 void logPrivate(const std::string& line) {
-    diagnosticLog.push_back(line);
+    keepInDiagnosticLog(line);
     forwardToDiagnostics(line);
 }
 

@@ -1,18 +1,34 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace keyturn {
 
-// Every log line of this run, in the order logged; only logDebug appends to it.
+// The log keeps the most recent lines of this run within this budget. Past it the oldest tenth
+// goes at once, so keeping within it costs about one moved line per line logged, and a program
+// that runs for weeks keeps its memory.
+inline constexpr std::size_t kDiagnosticLogBudget = 10000;
+inline constexpr std::size_t kDiagnosticLogTrim = kDiagnosticLogBudget / 10;
+
+// The most recent log lines of this run, in the order logged; only logDebug and logPrivate
+// append to it.
 extern std::vector<std::string> diagnosticLog;
+// How many earlier lines of this run were dropped from diagnosticLog.
+extern std::size_t diagnosticLogDroppedLines;
 // While true, log lines are also written to standard output.
 extern bool debugLogging;
 
 // A log line: the English text of key (the key itself when the table lacks it) with the
 // arguments formatted in. Without arguments the text is returned as found.
 std::string logTr(const std::string& key, const std::vector<std::string>& arguments = {});
+
+// Empties the log and its count of dropped lines (a start-up step).
+void resetDiagnosticLog();
+
+// The line that stands in for count dropped lines, above the lines kept.
+std::string earlierLinesDroppedLine(std::size_t count);
 
 // Records a line: keeps it in diagnosticLog, prints it (unless it is private, below) and
 // forwards it to the Diagnostics window through the main queue.

@@ -165,8 +165,13 @@ void AppController::createDiagnosticsWindow() {
     comboStatusLabel = combo;
     updateDiagnosticsLabels();
 
+    diagnosticLinesShown_ = diagnosticLog.size();
+    diagnosticLinesDropped_ = diagnosticLogDroppedLines;
     if (!diagnosticLog.empty()) {
-        textView->setString(joinedLines(diagnosticLog));
+        const std::string note = diagnosticLinesDropped_ > 0
+                                     ? earlierLinesDroppedLine(diagnosticLinesDropped_) + "\n"
+                                     : "";
+        textView->setString(note + joinedLines(diagnosticLog));
         textView->scrollToEnd();
     }
     appendDiagnosticLine(logTr("log.diagnosticsStarted", {shortcutDescription()}));
@@ -174,9 +179,22 @@ void AppController::createDiagnosticsWindow() {
 
 // Appends instead of replacing the whole text, so the cost stays flat as the log grows.
 void AppController::appendDiagnosticLine(const std::string& line) {
-    if (diagnosticTextView) {
-        diagnosticTextView->appendLine(line);
+    if (!diagnosticTextView) {
+        return;
     }
+    diagnosticTextView->appendLine(line);
+    if (++diagnosticLinesShown_ > kDiagnosticLogBudget) {
+        dropOldestDiagnosticLines();
+    }
+}
+
+// As the log does: the oldest tenth goes, and the note above the rest counts all dropped.
+void AppController::dropOldestDiagnosticLines() {
+    const std::size_t noteLines = diagnosticLinesDropped_ > 0 ? 1 : 0;
+    diagnosticLinesShown_ -= kDiagnosticLogTrim;
+    diagnosticLinesDropped_ += kDiagnosticLogTrim;
+    diagnosticTextView->replaceFirstLines(noteLines + kDiagnosticLogTrim,
+                                          earlierLinesDroppedLine(diagnosticLinesDropped_));
 }
 
 void AppController::updateDiagnosticsLabels() {

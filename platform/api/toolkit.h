@@ -5,6 +5,7 @@
 // images. Objects are shared handles; the toolkit keeps nothing alive that the caller drops,
 // except a window that is shown (it stays alive until closed and released by its owner).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +182,9 @@ public:
     // Appends a line: after a line feed when the text is not empty. The end is scrolled into
     // view and drawn before the call returns; the cost does not grow with the text.
     virtual void appendLine(const std::string& line) = 0;
+    // Replaces the first count lines with the one line; the lines after them stay as they are.
+    // The cost grows with count, not with the text.
+    virtual void replaceFirstLines(std::size_t count, const std::string& line) = 0;
     // Scrolls the end of the text into view.
     virtual void scrollToEnd() = 0;
 };

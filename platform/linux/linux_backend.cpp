@@ -1,15 +1,19 @@
 #include "platform/linux/linux_backend.h"
 
-#include <QApplication>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "platform/api/backend.h"
 #include "platform/api/notices.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
 #include "platform/linux/input_sources/provider_chain.h"
 #include "platform/linux/input_sources/session_candidates.h"
+#include "platform/linux/logind/logind_session.h"
+#include "platform/linux/loop/buffered_output_process.h"
 #include "platform/linux/loop/qt_main_queue.h"
+#include "platform/linux/loop/quit_on_signals.h"
+#include "platform/linux/loop/standard_output_writer.h"
 #include "platform/linux/loop/steady_clock.h"
 #include "platform/linux/posix/config_home.h"
 #include "platform/linux/posix/plist_property_lists.h"
@@ -20,43 +24,27 @@
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt_application.h"
+#include "platform/linux/x11/x_connection_loss.h"
 #include "platform/linux/x11/xinput_event_tap.h"
 
 namespace keyturn::platform {
 
 namespace {
 
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// Qt aborts when it finds no display for its default platform; with none at all the
-// application still runs (settings, log, evdev monitor) on the offscreen platform.
-void chooseOffscreenWithoutDisplay() {
-    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-}
-
-// On Wayland the program runs natively where Qt's Wayland platform is installed and through
-// Xwayland otherwise: Qt tries the platforms of the list in turn.
-void preferWaylandInWaylandSession() {
-    if (!isSet("QT_QPA_PLATFORM") && isSet("WAYLAND_DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
-    }
-}
-
-std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
-    chooseOffscreenWithoutDisplay();
-    preferWaylandInWaylandSession();
-    return std::make_unique<QApplication>(argc, argv);
+// Nothing else may run on a connection that is gone, not even a destructor: the output of the
+// turn and our line are written, then the process ends at once.
+[[noreturn]] void endOnLostDisplay(loop::StandardOutputWriter& output, const std::string& display) {
+    postNotice({"log.displayConnectionLost", {display}});
+    output.flush();
+    std::_Exit(1);
 }
 
 // X clients see only the keys typed into X windows; on Wayland the keyboards themselves are
 // the source that sees every key.
 void hintAtWaylandSession() {
-    if (isSet("WAYLAND_DISPLAY")) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
         postNotice({"log.waylandHint", {}});
     }
 }
@@ -71,6 +59,8 @@ struct LinuxBackend::Parts {
           executablePath(posix::runningExecutablePath(argv[0])),
           configHome(posix::configHomeFromEnvironment()),
           process(argv[0]),
+          standardOutput(STDOUT_FILENO, [this] { return mainQueue.hasWaitingBlocks(); }),
+          bufferedProcess(process, standardOutput),
           bundles(executablePath),
           userDefaults(configHome),
           loginItems(configHome, executablePath),
@@ -84,6 +74,9 @@ struct LinuxBackend::Parts {
     loop::SteadyClock clock;
     loop::QtMainQueue mainQueue;
     posix::PosixProcess process;
+    // Log lines leave once per turn of the loop, after the blocks of that turn.
+    loop::StandardOutputWriter standardOutput;
+    loop::BufferedOutputProcess bufferedProcess;
     posix::PosixFileSystem fileSystem;
     posix::PosixBundles bundles;
     posix::PlistPropertyLists propertyLists;
@@ -92,8 +85,13 @@ struct LinuxBackend::Parts {
     posix::XdgAutostartLoginItems loginItems;
     input_sources::ProviderChain inputSources;
     x11::XInputEventTapService eventTaps;
-    evdev::EvdevGlobalMonitorService globalMonitors;
+    // The evdev monitor reads the keyboards of this session's seat while it is in front.
+    logind::LogindSession session{QDBusConnection::systemBus(),
+                                  logind::LogindSession::sessionIdFromEnvironment()};
+    evdev::EvdevGlobalMonitorService globalMonitors{&session};
     qt::QtToolkit toolkit;
+    // SIGTERM, SIGINT and SIGHUP end the event loop as Quit does.
+    loop::QuitOnSignals quitOnSignals{[this] { toolkit.application().terminate(); }};
 };
 
 LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
@@ -102,7 +100,7 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
     installBackend({
         .clock = &p.clock,
         .mainQueue = &p.mainQueue,
-        .process = &p.process,
+        .process = &p.bufferedProcess,
         .fileSystem = &p.fileSystem,
         .bundles = &p.bundles,
         .propertyLists = &p.propertyLists,
@@ -114,9 +112,19 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .globalMonitors = &p.globalMonitors,
         .toolkit = &p.toolkit,
     });
+    // A lost X server ends the program with a line of ours and status 1, whichever connection
+    // notices first: one of ours (Xlib) or Qt's.
+    x11::handleConnectionLoss(
+        [&p](const std::string& display) { endOnLostDisplay(p.standardOutput, display); });
+    handleQtConnectionLoss([&p] {
+        const char* display = std::getenv("DISPLAY");
+        endOnLostDisplay(p.standardOutput, display != nullptr ? display : "");
+    });
 }
 
 LinuxBackend::~LinuxBackend() {
+    handleQtConnectionLoss({});
+    x11::handleConnectionLoss({});
     installBackend({});
 }
 

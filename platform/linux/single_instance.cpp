@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -14,15 +15,7 @@ namespace keyturn::platform {
 
 namespace {
 
-std::optional<std::string> environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
-// A display name such as "host/unix:0" or "/tmp/launch/org.x:0" must stay one file name.
+// A server name such as "/tmp/.X11-unix/X0" must stay one file name.
 std::string fileNamePart(std::string text) {
     for (char& c : text) {
         if (c == '/') {
@@ -51,24 +44,51 @@ int unixSocket() {
     return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
-}  // namespace
-
-std::string singleInstanceLockPath(const std::optional<std::string>& runtimeDirectory,
-                                   unsigned userId, const std::optional<std::string>& display) {
-    std::string directory = runtimeDirectory.value_or("");
-    if (directory.empty()) {
-        directory = "/tmp";
-    }
-    if (directory.back() != '/') {
-        directory += '/';
-    }
-    const std::string shownOn = display && !display->empty() ? fileNamePart(*display) : "none";
-    return directory + "orvane-keyturn-" + std::to_string(userId) + "-" + shownOn + ".lock";
+bool isPrivateDirectoryOf(const std::string& path, unsigned userId) {
+    struct stat status {};
+    return !path.empty() && path.front() == '/' && ::lstat(path.c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode) && status.st_uid == userId && (status.st_mode & 022) == 0;
 }
 
-std::string singleInstanceLockPath() {
-    return singleInstanceLockPath(environmentValue("XDG_RUNTIME_DIR"), getuid(),
-                                  environmentValue("DISPLAY"));
+}  // namespace
+
+std::string singleInstanceLockPath(const std::string& directory, unsigned userId,
+                                   const std::string& server) {
+    std::string path = directory;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    const std::string shownOn = server.empty() ? "none" : fileNamePart(server);
+    return path + "orvane-keyturn-" + std::to_string(userId) + "-" + shownOn + ".lock";
+}
+
+std::optional<std::string> userPrivateDirectory(const std::vector<std::string>& candidates,
+                                                const std::string& fallback, unsigned userId) {
+    for (const std::string& candidate : candidates) {
+        if (isPrivateDirectoryOf(candidate, userId)) {
+            return candidate;
+        }
+    }
+    ::mkdir(fallback.c_str(), 0700);
+    if (isPrivateDirectoryOf(fallback, userId)) {
+        return fallback;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> singleInstanceLockPath(const std::string& server) {
+    const unsigned userId = getuid();
+    std::vector<std::string> candidates;
+    if (const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR")) {
+        candidates.emplace_back(runtimeDirectory);
+    }
+    candidates.push_back("/run/user/" + std::to_string(userId));
+    const auto directory =
+        userPrivateDirectory(candidates, "/tmp/orvane-keyturn-" + std::to_string(userId), userId);
+    if (!directory) {
+        return std::nullopt;
+    }
+    return singleInstanceLockPath(*directory, userId, server);
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::string& path) {

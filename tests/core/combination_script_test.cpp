@@ -92,6 +92,9 @@ constexpr Settings releaseOff{false, ShiftOption::any, Key2Option::controlAny, f
 // Device bits the tap's word carries beside the family bits (left Shift, left Control).
 constexpr std::uint64_t kLeftShiftDevice = 0x2;
 constexpr std::uint64_t kLeftControlDevice = 0x1;
+// The tap's words with left Shift, and with left Shift and left Control, held.
+constexpr std::uint64_t kTapShift = SH | kLeftShiftDevice;
+constexpr std::uint64_t kTapShiftControl = SH | CT | kLeftShiftDevice | kLeftControlDevice;
 
 const Script kScripts[] = {
     // Release mode.
@@ -111,7 +114,10 @@ const Script kScripts[] = {
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
       {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
       {flagsChanged, kLeftShift, CT, tap, 200, {state}},
-      {flagsChanged, kLeftControl, 0, tap, 300, {state}}}},
+      {flagsChanged, kLeftControl, 0, tap, 300, {state}},
+      // The latch went with Shift: an extra modifier now cancels nothing.
+      {flagsChanged, kLeftShift, SH, tap, 400, {state}},
+      {flagsChanged, kLeftCommand, SH | CM, tap, 500, {state}}}},
     {"release: an extra modifier cancels, its release enters again",
      release,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
@@ -140,7 +146,7 @@ const Script kScripts[] = {
       {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}},
       {flagsChanged, kLeftControl, SH | CT, tap, 250, {state, entered}},
       {flagsChanged, kLeftControl, SH, tap, 300, {state, fired, ignored}}}},
-    {"release: a late copy of Shift down clears Control and fires",
+    {"release: a late copy of Shift down past the window clears Control and fires",
      release,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
       {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
@@ -172,8 +178,8 @@ const Script kScripts[] = {
        tap,
        100,
        {state, detected, accepted, switched}},
-      // Only the state line, which now shows the latch set by the tap's report.
-      {flagsChanged, kLeftControl, SH | CT, monitor, 101, {state}}}},
+      // The words differ in the side bits; the key and the families make it the same change.
+      {flagsChanged, kLeftControl, SH | CT, monitor, 101, {}}}},
     {"press: an extra modifier ends the holding, its release fires again",
      press,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
@@ -228,6 +234,41 @@ const Script kScripts[] = {
      press,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
       {flagsChanged, kRightShift, SH, tap, 5, {state}}}},
+
+    // Both sources report every change, each in its own time: a report that repeats a change
+    // the other source reported under 20 ms before is dropped, whatever came in between. The
+    // tap's words carry side bits and Caps Lock, the monitor's only the families.
+    {"both sources, release: the monitor's reports trail the tap's of a later key",
+     release,
+     {{flagsChanged, kLeftShift, kTapShift, tap, 0, {state}},
+      {flagsChanged, kLeftControl, kTapShiftControl, tap, 3, {state, entered}},
+      {flagsChanged, kLeftShift, SH, monitor, 19, {}},
+      {flagsChanged, kLeftControl, SH | CT, monitor, 22, {}},
+      {flagsChanged, kLeftControl, kTapShift, tap, 100, {state, fired, accepted, switched}},
+      {flagsChanged, kLeftShift, 0, tap, 105, {state}},
+      {flagsChanged, kLeftControl, SH, monitor, 106, {}},
+      {flagsChanged, kLeftShift, 0, monitor, 107, {}}}},
+    {"both sources, press with Caps Lock: the tap's reports trail the monitor's",
+     press,
+     {{flagsChanged, kLeftShift, SH, monitor, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, monitor, 2, {state, detected, accepted, switched}},
+      {flagsChanged, kLeftShift, kTapShift | CAPS, tap, 4, {}},
+      {flagsChanged, kLeftControl, kTapShiftControl | CAPS, tap, 6, {}},
+      {flagsChanged, kLeftControl, SH, monitor, 300, {state, ended}},
+      {flagsChanged, kLeftControl, kTapShift | CAPS, tap, 301, {}}}},
+    {"both sources: a report repeats one change only, a new press within 20 ms is handled",
+     press,
+     {{flagsChanged, kLeftShift, SH, monitor, 0, {state}},
+      {flagsChanged, kLeftShift, kTapShift, tap, 1, {}},
+      {flagsChanged, kLeftShift, 0, monitor, 5, {state}},
+      {flagsChanged, kLeftShift, 0, tap, 6, {}},
+      {flagsChanged, kLeftShift, SH, monitor, 10, {state}},
+      {flagsChanged, kLeftShift, kTapShift, tap, 11, {}}}},
+    {"both sources: a late copy 20 ms after its original is a change of its own",
+     release,
+     {{flagsChanged, kLeftShift, kTapShift, tap, 0, {state}},
+      {flagsChanged, kLeftControl, kTapShiftControl, tap, 5, {state, entered}},
+      {flagsChanged, kLeftShift, SH, monitor, 20, {state, fired, accepted, switched}}}},
 
     // Side-specific options.
     {"left Shift only: right Shift with Control never enters",

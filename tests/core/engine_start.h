@@ -16,7 +16,7 @@ inline void startEngineWithDefaults() {
     selectedKey2Option = Key2Option::controlAny;
     hotkeysEnabled = true;
     orderInsensitiveEnabled = true;
-    diagnosticLog.clear();
+    resetDiagnosticLog();
     debugLogging = true;
 }
 

@@ -53,6 +53,8 @@ const std::string switchedTo = "log.inputSourceSwitched ";
 const SelectionCase kSelectionCases[] = {
     {"the one after the current", {{A, B, C}}, 1, 0, 2, {switchedTo + "C"}, true},
     {"wraps around after the last", {{A, B, C}}, 2, 0, 0, {switchedTo + "A"}, true},
+    {"a repeated identifier counts as current at its first place",
+     {{A, B, A}}, 2, 0, 1, {switchedTo + "B"}, true},
     {"a current source that is no candidate gives the first",
      {{palette, A, B}}, 0, 0, 1, {switchedTo + "A"}, true},
     {"no current source gives the first, also when it has no identifier",

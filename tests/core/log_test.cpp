@@ -1,5 +1,6 @@
 #include "support/log.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -57,9 +58,9 @@ TEST(LogTr, MakesTheLineFromTheEnglishTableOrTheKey) {
 
 class LogSinkTest : public ::testing::Test {
 protected:
-    LogSinkTest() { diagnosticLog.clear(); }
+    LogSinkTest() { resetDiagnosticLog(); }
     ~LogSinkTest() override {
-        diagnosticLog.clear();
+        resetDiagnosticLog();
         diagnosticsView = nullptr;
         debugLogging = true;
     }
@@ -82,6 +83,26 @@ TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
     platform.mainQueue.drain();
     EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "typed a", "second"}));
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+}
+
+// At the budget the oldest tenth goes at once, printed lines and private ones alike, and the
+// count of dropped lines grows by as many.
+TEST_F(LogSinkTest, KeepsTheMostRecentLinesWithinTheBudget) {
+    debugLogging = false;
+    for (std::size_t i = 0; i < 2 * kDiagnosticLogBudget; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        i % 2 == 0 ? logDebug(line) : logPrivate(line);
+        ASSERT_LE(diagnosticLog.size(), kDiagnosticLogBudget);
+        ASSERT_EQ(diagnosticLogDroppedLines + diagnosticLog.size(), i + 1);
+        ASSERT_GT(diagnosticLog.size(), std::min(i, kDiagnosticLogBudget - kDiagnosticLogTrim));
+        ASSERT_EQ(diagnosticLog.back(), line);
+    }
+    EXPECT_EQ(diagnosticLogDroppedLines % kDiagnosticLogTrim, 0U);
+    EXPECT_EQ(diagnosticLog.front(), "line " + std::to_string(diagnosticLogDroppedLines));
+
+    resetDiagnosticLog();
+    EXPECT_TRUE(diagnosticLog.empty());
+    EXPECT_EQ(diagnosticLogDroppedLines, 0U);
 }
 
 TEST_F(LogSinkTest, WithoutDebugLoggingNothingIsPrintedButAllIsKept) {

@@ -45,6 +45,21 @@ const StateTextCase kStateTexts[] = {
      "LeftCommand=Pressed RightCommand=Not Pressed Option=Pressed LeftOption=Not Pressed "
      "RightOption=Pressed SelectedKey2=Left Command=Not Pressed Active=Yes Hotkeys=Disabled "
      "Order=Sensitive"},
+    // Hot keys and order mode differ, so one printed in the other's place shows.
+    {"hot keys on in release mode, the left keys down",
+     [] {
+         selectedShiftOption = ShiftOption::left;
+         for (bool* flag : {&shiftDown, &matchedShiftDown, &leftShiftDown, &leftControlDown,
+                            &commandDown, &leftOptionDown, &selectedKey2Down}) {
+             *flag = true;
+         }
+         orderInsensitiveEnabled = false;
+     },
+     "Shift=Pressed LeftShift=Pressed RightShift=Not Pressed SelectedShift=Left Shift=Pressed "
+     "Control=Not Pressed LeftControl=Pressed RightControl=Not Pressed Command=Pressed "
+     "LeftCommand=Not Pressed RightCommand=Not Pressed Option=Not Pressed LeftOption=Pressed "
+     "RightOption=Not Pressed SelectedKey2=Either Control=Pressed Active=No Hotkeys=Enabled "
+     "Order=Sensitive"},
 };
 
 void PrintTo(const StateTextCase& stateCase, std::ostream* out) {
@@ -55,9 +70,12 @@ class StateTextTest : public EngineTest, public ::testing::WithParamInterface<St
 
 // The names are English even while the interface is German.
 TEST_P(StateTextTest, IsTheEnglishPictureOfTheEngineState) {
-    installArgumentTable({{"shift.right", "Right Shift"}, {"key2.command.left", "Left Command"}});
+    installArgumentTable({{"shift.right", "Right Shift"},
+                          {"shift.left", "Left Shift"},
+                          {"key2.command.left", "Left Command"}});
     installTable("de", {{"shift.any", "Beide Umschalt"},
                         {"shift.right", "Umschalt rechts"},
+                        {"shift.left", "Umschalt links"},
                         {"key2.control.any", "Beide Strg"},
                         {"key2.command.left", "Super links"}});
     currentLanguage = AppLanguage::de;

@@ -106,6 +106,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.inputMonitoringHint", 0},
     {"log.globalMonitorStarted", 0},
     {"log.globalMonitorFailed", 0},
+    {"log.globalMonitorWaitingForKeyboard", 1},
+    {"log.globalMonitorPaused", 0},
+    {"log.globalMonitorResumed", 0},
     {"log.eventTapStarted", 0},
     {"log.eventTapCreateFailed", 0},
     {"log.eventTapReenabled", 0},
@@ -125,10 +128,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.gnomeExtensionInstalled", 1},
     {"log.gnomeExtensionInstallFailed", 1},
     {"log.gnomeExtensionInactive", 1},
+    {"log.earlierLinesDropped", 1},
+    {"log.standardOutputLinesDropped", 1},
+    {"log.quitOnSignal", 1},
+    {"log.displayConnectionLost", 1},
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 100);
+static_assert(std::size(kCatalogue) == 107);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

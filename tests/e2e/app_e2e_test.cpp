@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,9 +15,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app_process.h"
@@ -78,11 +83,16 @@ protected:
                 {"DISPLAY", shownOn}};
     }
 
-    ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true) {
+    ChildProcess& startApp(const std::string& user = "user", bool withDisplay = true,
+                           const EnvironmentChanges& changes = {}) {
         const std::string home = scratch_ + "/" + user;
         std::filesystem::create_directories(home);
         chmod(home.c_str(), 0700);
-        apps_.push_back(std::make_unique<ChildProcess>(kApp, environment(home, withDisplay)));
+        EnvironmentChanges variables = environment(home, withDisplay);
+        for (const auto& [name, value] : changes) {
+            variables[name] = value;
+        }
+        apps_.push_back(std::make_unique<ChildProcess>(kApp, variables));
         return *apps_.back();
     }
 
@@ -128,20 +138,24 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
         auto& app = startApp(c.user, c.withDisplay);
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
-        const auto lines = app.lineTexts();
-        const std::size_t first = c.chosen.size();
-        ASSERT_EQ(lines.size(), first + 6);
-        const std::string& monitorLine = lines[first + 3];
-        // This machine may or may not let the monitor read the keyboards.
-        EXPECT_TRUE(monitorLine == english("log.globalMonitorStarted") ||
-                    monitorLine == english("log.globalMonitorFailed"))
-            << monitorLine;
+        auto lines = app.lineTexts();
+        // This machine may or may not let the monitor read the keyboards; with none yet the
+        // monitor says it waits for one.
+        const std::string waiting = english("log.globalMonitorWaitingForKeyboard", {"/dev/input"});
+        std::vector<std::string> monitorLines{english("log.globalMonitorFailed")};
+        if (std::find(lines.begin(), lines.end(), waiting) != lines.end()) {
+            monitorLines = {waiting, english("log.globalMonitorStarted")};
+        } else if (std::find(lines.begin(), lines.end(), english("log.globalMonitorStarted")) !=
+                   lines.end()) {
+            monitorLines = {english("log.globalMonitorStarted")};
+        }
         // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
-        expected.insert(
-            expected.end(),
-            {english("log.statusItemWaitingForTray"), english("log.inputMonitoringHint"),
-             english("log.launchAtLoginEnabled"), monitorLine, english(c.tapKey), startedLine()});
+        expected.insert(expected.end(),
+                        {english("log.statusItemWaitingForTray"),
+                         english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled")});
+        expected.insert(expected.end(), monitorLines.begin(), monitorLines.end());
+        expected.insert(expected.end(), {english(c.tapKey), startedLine()});
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }
@@ -273,6 +287,134 @@ TEST_F(AppE2eTest, LeavesAnAutostartEntrySwitchedOffByTheUserAsItIs) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end()) << failed;
     std::ifstream kept(entry);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+}
+
+// Standard output is a pipe nobody empties (a stalled reader, a terminal paused with Ctrl-S):
+// the program goes on switching, and once the reader comes back the lines follow in order
+// with the count of those that did not fit.
+TEST_F(AppE2eTest, KeepsSwitchingWhileNobodyReadsItsOutput) {
+    TestXClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.lockGroup(0);
+    keyboard.watchGroupChanges();
+    const std::string home = scratch_ + "/stalled-output";
+    std::filesystem::create_directories(home);
+    chmod(home.c_str(), 0700);
+    const std::string output = scratch_ + "/output";
+    ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+    apps_.push_back(std::make_unique<ChildProcess>(
+        "sh", environment(home, true),
+        std::vector<std::string>{"-c", "exec \"$0\" >\"$1\"", kApp, output}));
+    const int reader = open(output.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::string text;
+    const auto readFor = [&](const std::string& wanted) {
+        char buffer[65536];
+        for (const auto deadline = std::chrono::steady_clock::now() + kLimit;
+             text.find(wanted) == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{reader, POLLIN, 0};
+            if (poll(&ready, 1, 50) == 1) {
+                const ssize_t count = read(reader, buffer, sizeof(buffer));
+                text.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            }
+        }
+        return text.find(wanted) != std::string::npos;
+    };
+    ASSERT_TRUE(readFor(startedLine()));
+
+    // About 300 bytes of state line for each change: several times what the pipe and the
+    // program's buffer hold together.
+    for (int i = 0; i < 2000; ++i) {
+        keyboard.sendKey(kShiftR, i % 2 == 0);
+    }
+    keyboard.key(kShiftR, true);
+    keyboard.key(kControlL, true);
+    keyboard.key(kControlL, false);
+    keyboard.key(kShiftR, false);
+    ASSERT_TRUE(keyboard.waitForGroupChange(kLimit)) << "the program waits for its reader";
+    EXPECT_EQ(keyboard.lockedGroup(), 1u);
+
+    ASSERT_TRUE(readFor("log lines were not written to standard output"));
+    const auto note = text.rfind('\n', text.find("log lines were not written"));
+    EXPECT_EQ(text.rfind(english("log.state", {""}), note), text.rfind('\n', note - 1) + 1)
+        << "whole lines up to the note";
+    close(reader);
+}
+
+// The lock names the X server, not the text of DISPLAY: ":N", ":N.0" and "unix:N" are one
+// server, so each of them rings the running one.
+TEST_F(AppE2eTest, ASecondStartOnTheSameServerUnderAnyNameOfItEndsWithStatusZero) {
+    const std::string display = std::getenv("DISPLAY");
+    const std::string number = display.substr(display.find(':') + 1);
+    auto& first = startAppAndWait();
+    for (const std::string& named : {display, ":" + number + ".0", "unix:" + number}) {
+        SCOPED_TRACE(named);
+        auto& second = startApp("user", true, {{"DISPLAY", named}});
+
+        EXPECT_EQ(second.waitForExit(kLimit), 0);
+        EXPECT_NE(second.errorOutput().find("already running"), std::string::npos)
+            << second.errorOutput();
+        EXPECT_TRUE(second.lineTexts().empty());
+    }
+    EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+// One line of ours and status 1, never Qt's abort: an X display that is not there, and
+// Wayland where Qt cannot open it.
+TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
+    struct Case {
+        const char* user;
+        EnvironmentChanges changes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no-server", {{"DISPLAY", ":1999"}}, "Orvane Keyturn cannot open the X display :1999."},
+        {"no-wayland",
+         {{"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", "keyturn-no-such-compositor"},
+          {"QT_QPA_PLATFORM", "wayland"}},
+         "Orvane Keyturn cannot start: Qt could open no display (QT_QPA_PLATFORM=wayland, "
+         "WAYLAND_DISPLAY=keyturn-no-such-compositor, DISPLAY=unset)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        auto& app = startApp(c.user, true, c.changes);
+
+        EXPECT_EQ(app.waitForExit(kLimit), 1) << app.errorOutput();
+        EXPECT_NE(app.errorOutput().find(std::string(c.line) + "\n"), std::string::npos)
+            << app.errorOutput();
+        EXPECT_TRUE(app.lineTexts().empty());
+    }
+}
+
+// A signal quits as Quit does: through the event loop, with status 0.
+TEST_F(AppE2eTest, TermIntAndHangUpQuitThroughTheEventLoopWithStatusZero) {
+    for (const auto& [signal, name] :
+         {std::pair{SIGTERM, "TERM"}, std::pair{SIGINT, "INT"}, std::pair{SIGHUP, "HUP"}}) {
+        SCOPED_TRACE(name);
+        auto& app = startAppAndWait();
+        ASSERT_EQ(kill(app.pid(), signal), 0);
+
+        EXPECT_EQ(app.waitForExit(kLimit), 0) << app.errorOutput();
+        EXPECT_EQ(app.lineTexts().back(), english("log.quitOnSignal", {name}));
+    }
+}
+
+// The X server goes away under the running program: our line, status 1.
+TEST_F(AppE2eTest, ALostXServerEndsWithItsLineAndStatusOne) {
+    ChildProcess server("Xvfb", {}, {"-displayfd", "1", "-nolisten", "tcp"});
+    const auto number = server.waitForLine("", kLimit);
+    ASSERT_TRUE(number) << server.errorOutput();
+    const std::string display = ":" + *number;
+    auto& app = startApp("lost-server", true, {{"DISPLAY", display}});
+    ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+
+    server.terminate();
+
+    EXPECT_EQ(app.waitForExit(kLimit), 1) << app.errorOutput();
+    EXPECT_EQ(app.lineTexts().back(), english("log.displayConnectionLost", {display}))
+        << app.errorOutput();
 }
 
 }  // namespace

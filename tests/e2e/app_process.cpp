@@ -32,7 +32,8 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& environment) {
+ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& environment,
+                           const std::vector<std::string>& arguments) {
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -53,10 +54,15 @@ ChildProcess::ChildProcess(const std::string& path, const EnvironmentChanges& en
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     startedAt_ = Clock::now();
-    if (posix_spawnp(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawnp(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

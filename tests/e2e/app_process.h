@@ -22,7 +22,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // path is searched in PATH when it has no slash.
-    ChildProcess(const std::string& path, const EnvironmentChanges& environment);
+    ChildProcess(const std::string& path, const EnvironmentChanges& environment,
+                 const std::vector<std::string>& arguments = {});
     // Ends the child (SIGTERM) when it still runs.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

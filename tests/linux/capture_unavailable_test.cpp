@@ -2,8 +2,10 @@
 #include <optional>
 #include <stdlib.h>
 #include <string>
+#include <vector>
 
 #include "linux/scratch_directory.h"
+#include "platform/api/notices.h"
 #include "platform/linux/evdev/evdev_global_monitor.h"
 #include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
 #include "platform/linux/x11/xinput_event_tap.h"
@@ -43,13 +45,32 @@ TEST(CaptureUnavailableTest, WithoutADisplayThereIsNoTapAndNoInputSource) {
     EXPECT_EQ(sources.selectInputSource(InputSource{}), -50);
 }
 
-TEST(CaptureUnavailableTest, WithoutAReadableKeyboardThereIsNoMonitor) {
+class RecordingSink : public NoticeSink {
+public:
+    void notice(const Notice& notice) override { notices.push_back(notice); }
+    std::vector<Notice> notices;
+};
+
+// With no keyboard yet the monitor still starts when it can learn of keyboards plugged in
+// later (udev), and says it waits for one; without that there is no monitor.
+TEST(CaptureUnavailableTest, WithoutAKeyboardTheMonitorWaitsForOneIfItCanLearnOfIt) {
     testing::ScratchDirectory input;
     input.write("event0", "not a device");
     for (const std::string& directory : {input.path(), input.path("missing")}) {
         SCOPED_TRACE(directory);
-        evdev::EvdevGlobalMonitorService monitors(directory);
-        EXPECT_EQ(monitors.addGlobalMonitor(0x1C00, [](const MonitorEvent&) {}), nullptr);
+        RecordingSink sink;
+        installNoticeSink(&sink);
+        evdev::EvdevGlobalMonitorService monitors(nullptr, directory);
+        const bool installed =
+            monitors.addGlobalMonitor(0x1C00, [](const MonitorEvent&) {}) != nullptr;
+        installNoticeSink(nullptr);
+        if (installed) {
+            ASSERT_EQ(sink.notices.size(), 1U);
+            EXPECT_EQ(sink.notices[0].key, "log.globalMonitorWaitingForKeyboard");
+            EXPECT_EQ(sink.notices[0].arguments, std::vector<std::string>{directory});
+        } else {
+            EXPECT_TRUE(sink.notices.empty());
+        }
     }
 }
 

@@ -46,7 +46,7 @@ std::vector<MonitorEvent> decodeRecording(std::string_view hex) {
     EvdevDecoder decoder;
     std::vector<MonitorEvent> decoded;
     for (const input_event& event : parseRecording(hex)) {
-        if (auto monitorEvent = decoder.decode(event)) {
+        if (auto monitorEvent = decoder.decode(1, event)) {
             decoded.push_back(*monitorEvent);
         }
     }
@@ -154,6 +154,63 @@ TEST(EvdevDecodingTest, RecordedKeyboardBytesGiveMonitorEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeRecording(c.recording), c.events);
+    }
+}
+
+// Two keyboards as one: a key is down while either holds it. Unplugging a keyboard (or the
+// session leaving the front) lets go of what it held, Shift first, so a combination held at
+// that moment ends without reading as a tap of its second key.
+TEST(EvdevDecodingTest, KeysOfAKeyboardThatIsGoneAreLetGo) {
+    enum Step { press, release, unplug, leaveFront };
+    struct Event {
+        Step step;
+        KeyboardId keyboard;
+        unsigned code;
+        std::vector<MonitorEvent> events;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"Shift and Control held when the keyboard goes: Shift first, then Control",
+         {{press, 1, KEY_LEFTCTRL, {{12, 59, CT}}},
+          {press, 1, KEY_RIGHTSHIFT, {{12, 60, CT | SH}}},
+          {press, 1, KEY_A, {{10, 0, CT | SH}}},
+          {unplug, 1, 0, {{12, 60, CT}, {12, 59, 0}, {11, 0, 0}}},
+          {release, 1, KEY_LEFTCTRL, {}}}},
+        {"a key the other keyboard holds too stays down until that one lets go",
+         {{press, 1, KEY_LEFTSHIFT, {{12, 56, SH}}},
+          {press, 2, KEY_LEFTSHIFT, {}},
+          {release, 1, KEY_LEFTSHIFT, {}},
+          {press, 1, KEY_LEFTMETA, {{12, 55, SH | CM}}},
+          {unplug, 1, 0, {{12, 55, SH}}},
+          {release, 2, KEY_LEFTSHIFT, {{12, 56, 0}}}}},
+        {"leaving the front lets go of every keyboard's keys",
+         {{press, 1, KEY_LEFTALT, {{12, 58, OP}}},
+          {press, 2, KEY_LEFTSHIFT, {{12, 56, OP | SH}}},
+          {leaveFront, 0, 0, {{12, 56, OP}, {12, 58, 0}}},
+          {release, 2, KEY_LEFTSHIFT, {}},
+          {press, 2, KEY_LEFTSHIFT, {{12, 56, SH}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvdevDecoder decoder;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const Event& e = c.events[i];
+            std::vector<MonitorEvent> events;
+            if (e.step == unplug) {
+                events = decoder.releaseKeyboard(e.keyboard);
+            } else if (e.step == leaveFront) {
+                events = decoder.releaseAll();
+            } else if (const auto event = decoder.decode(
+                           e.keyboard,
+                           input_event{
+                               {}, EV_KEY, static_cast<__u16>(e.code), e.step == press ? 1 : 0})) {
+                events.push_back(*event);
+            }
+            EXPECT_EQ(events, e.events) << "step " << i;
+        }
     }
 }
 

@@ -23,7 +23,8 @@ protected:
     QCoreApplication application_{argc_, argv_};
 };
 
-TEST_F(EventLoopTest, MainQueueRunsBlocksLaterInTheirOrder) {
+// A block enqueued by a block joins the same pass, after those already waiting.
+TEST_F(EventLoopTest, MainQueueRunsBlocksLaterInTheirOrderAllInOnePass) {
     QtMainQueue queue;
     std::vector<int> ran;
     queue.async([&] {
@@ -32,10 +33,11 @@ TEST_F(EventLoopTest, MainQueueRunsBlocksLaterInTheirOrder) {
     });
     queue.async([&] { ran.push_back(2); });
     EXPECT_THAT(ran, IsEmpty());
+    EXPECT_TRUE(queue.hasWaitingBlocks());
 
     runPending();
-    runPending();
     EXPECT_THAT(ran, ElementsAre(1, 2, 3));
+    EXPECT_FALSE(queue.hasWaitingBlocks());
 }
 
 class Pipe {

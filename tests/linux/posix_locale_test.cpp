@@ -52,9 +52,13 @@ TEST(PosixLocale, ReadsTheVariablesAsGettextDoes) {
         {{unset, "", "fr_FR.UTF-8@euro", "en_US"}, {"fr-FR"}},
         {{unset, unset, unset, "zh_TW.Big5"}, {"zh-TW"}},
         {{"C", unset, unset, "ko_KR.UTF-8"}, {"ko-KR"}},
-        {{unset, unset, unset, "C.UTF-8"}, {}},
-        {{unset, "POSIX", unset, "de_DE"}, {}},
-        {{unset, unset, unset, unset}, {}},
+        // The C locale is English, and LANGUAGE counts for nothing under it.
+        {{unset, unset, unset, "C.UTF-8"}, {"en"}},
+        {{unset, "POSIX", unset, "de_DE"}, {"en"}},
+        {{"de:fr", unset, unset, "C.UTF-8"}, {"en"}},
+        {{"ja", "C", unset, "de_DE.UTF-8"}, {"en"}},
+        {{"ko", unset, unset, unset}, {"en"}},
+        {{unset, unset, unset, unset}, {"en"}},
     };
     LocaleEnvironment environment;
     PosixLocale locale;

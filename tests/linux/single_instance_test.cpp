@@ -7,66 +7,100 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "linux/scratch_directory.h"
 
 namespace keyturn::platform {
 namespace {
 
-struct LockPathCase {
-    std::optional<std::string> runtimeDirectory;
-    std::optional<std::string> display;
-    std::string expected;
-};
-
-TEST(SingleInstanceLockPath, NamesTheUserAndTheDisplayInTheRuntimeDirectory) {
-    const LockPathCase cases[] = {
-        {"/run/user/1000", ":0", "/run/user/1000/orvane-keyturn-1000-:0.lock"},
-        {"/run/user/1000/", ":1.0", "/run/user/1000/orvane-keyturn-1000-:1.0.lock"},
-        {std::nullopt, ":0", "/tmp/orvane-keyturn-1000-:0.lock"},
-        {"", ":0", "/tmp/orvane-keyturn-1000-:0.lock"},
-        {"/run/user/1000", std::nullopt, "/run/user/1000/orvane-keyturn-1000-none.lock"},
+TEST(SingleInstanceLockPath, NamesTheUserAndTheServerInTheDirectory) {
+    struct Case {
+        std::string directory;
+        std::string server;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/run/user/1000", "/tmp/.X11-unix/X0",
+         "/run/user/1000/orvane-keyturn-1000-_tmp_.X11-unix_X0.lock"},
+        {"/run/user/1000/", "127.0.0.1:6010",
+         "/run/user/1000/orvane-keyturn-1000-127.0.0.1:6010.lock"},
         {"/run/user/1000", "", "/run/user/1000/orvane-keyturn-1000-none.lock"},
-        {"/run/user/1000", "/tmp/launch-x/org.x:0",
-         "/run/user/1000/orvane-keyturn-1000-_tmp_launch-x_org.x:0.lock"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(singleInstanceLockPath(c.runtimeDirectory, 1000, c.display), c.expected)
-            << c.runtimeDirectory.value_or("(none)") << " " << c.display.value_or("(none)");
+        EXPECT_EQ(singleInstanceLockPath(c.directory, 1000, c.server), c.expected) << c.server;
     }
+}
+
+// Only a directory of the user's own that no one else may write holds the lock: one planted
+// in a shared place by someone else, or reached through a link, could be used to keep the
+// program from starting or to let two run.
+TEST(UserPrivateDirectory, TakesTheFirstDirectoryOfTheUsersOwnElseMakesTheFallback) {
+    testing::ScratchDirectory scratch;
+    const unsigned user = getuid();
+    const std::string own = scratch.makeDirectory("own");
+    chmod(own.c_str(), 0700);
+    const std::string shared = scratch.makeDirectory("shared");
+    chmod(shared.c_str(), 0777);
+    const std::string link = scratch.path("link");
+    std::filesystem::create_directory_symlink(own, link);
+    const std::string others = scratch.makeDirectory("others");
+    chmod(others.c_str(), 0700);
+    const bool canChown = chown(others.c_str(), user + 1, static_cast<gid_t>(-1)) == 0;
+    const std::string missing = scratch.path("missing");
+    const std::string openFallback = scratch.makeDirectory("open-fallback");
+    chmod(openFallback.c_str(), 0775);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> candidates;
+        std::string fallback;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the first usable one", {missing, own}, missing, own},
+        {"one others may write is passed over", {shared, own}, missing, own},
+        {"a link is passed over", {link}, own, own},
+        {"a relative path is passed over", {"own"}, own, own},
+        {"a missing fallback is made for the user alone", {shared}, missing, missing},
+        {"a fallback others may write is refused", {}, openFallback, std::nullopt},
+        {"another user's directory is passed over", {others}, own, canChown ? own : others},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(userPrivateDirectory(c.candidates, c.fallback, user), c.expected) << c.what;
+    }
+    struct stat made {};
+    ASSERT_EQ(stat(missing.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
 }
 
 class SingleInstanceLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("keyturn-lock-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(directory);
+    std::string lockPath(const std::string& server) {
+        return singleInstanceLockPath(scratch.path(), getuid(), server);
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-    std::string lockPath(const std::string& display) {
-        return singleInstanceLockPath(directory.string(), getuid(), display);
-    }
-    std::filesystem::path directory;
+    testing::ScratchDirectory scratch;
 };
 
-TEST_F(SingleInstanceLockTest, ASecondInstanceOnTheSameDisplayIsRefusedUntilTheFirstEnds) {
+TEST_F(SingleInstanceLockTest, ASecondInstanceOnTheSameServerIsRefusedUntilTheFirstEnds) {
     {
-        SingleInstanceLock first(lockPath(":0"));
+        SingleInstanceLock first(lockPath("/tmp/.X11-unix/X0"));
         ASSERT_EQ(first.state(), SingleInstanceLock::State::acquired);
-        SingleInstanceLock second(lockPath(":0"));
+        SingleInstanceLock second(lockPath("/tmp/.X11-unix/X0"));
         EXPECT_EQ(second.state(), SingleInstanceLock::State::heldElsewhere);
-        SingleInstanceLock otherDisplay(lockPath(":1"));
-        EXPECT_EQ(otherDisplay.state(), SingleInstanceLock::State::acquired);
+        SingleInstanceLock otherServer(lockPath("/tmp/.X11-unix/X1"));
+        EXPECT_EQ(otherServer.state(), SingleInstanceLock::State::acquired);
     }
-    SingleInstanceLock afterwards(lockPath(":0"));
+    SingleInstanceLock afterwards(lockPath("/tmp/.X11-unix/X0"));
     EXPECT_EQ(afterwards.state(), SingleInstanceLock::State::acquired);
 }
 
 TEST_F(SingleInstanceLockTest, ALockFileThatCannotBeOpenedSaysNothingAboutOtherInstances) {
-    const auto planted = directory / "planted";
-    std::filesystem::create_directory(planted);
-    std::filesystem::create_symlink(planted, lockPath(":0"));
-    SingleInstanceLock lock(lockPath(":0"));
+    const auto planted = scratch.makeDirectory("planted");
+    std::filesystem::create_symlink(planted, lockPath(""));
+    SingleInstanceLock lock(lockPath(""));
     EXPECT_EQ(lock.state(), SingleInstanceLock::State::unavailable);
 }
 

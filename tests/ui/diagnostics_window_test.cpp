@@ -44,16 +44,19 @@ protected:
 TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
     struct Case {
         std::vector<std::string> stored;
+        std::size_t dropped;
         std::string shown;
     };
     const Case cases[] = {
-        {{}, kStartLine},
-        {{"first", "", "third"}, std::string("first\n\nthird\n") + kStartLine},
+        {{}, 0, kStartLine},
+        {{"first", "", "third"}, 0, std::string("first\n\nthird\n") + kStartLine},
+        {{"kept"}, 1000, earlierLinesDroppedLine(1000) + "\nkept\n" + kStartLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         discard(controller->diagnosticsWindow);
         diagnosticLog = c.stored;
+        diagnosticLogDroppedLines = c.dropped;
 
         openDiagnostics();
 
@@ -61,6 +64,31 @@ TEST_F(DiagnosticsWindowTest, ShowsTheStoredLogThenItsStartLine) {
         EXPECT_EQ(diagnosticLog, c.stored);
         EXPECT_TRUE(textView().isEndVisible());
     }
+    resetDiagnosticLog();
+}
+
+// The window keeps within the log's budget as the log does, its own lines included: the
+// oldest tenth goes when one line more arrives, and the note above the rest counts them all.
+TEST_F(DiagnosticsWindowTest, KeepsTheMostRecentLinesWithinTheLogBudgetBelowOneNote) {
+    for (std::size_t i = 0; i + 1 < kDiagnosticLogBudget; ++i) {
+        diagnosticLog.push_back("old " + std::to_string(i));
+    }
+    diagnosticLogDroppedLines = 500;
+    openDiagnostics();
+    ASSERT_EQ(logText().rfind(earlierLinesDroppedLine(500) + "\nold 0\n", 0), 0U);
+
+    logDebug("new");
+    serveMainQueue();
+
+    const std::string text = logText();
+    EXPECT_EQ(text.rfind(earlierLinesDroppedLine(500 + kDiagnosticLogTrim) + "\nold " +
+                             std::to_string(kDiagnosticLogTrim) + "\n",
+                         0),
+              0U);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              static_cast<long>(kDiagnosticLogBudget - kDiagnosticLogTrim + 1));
+    EXPECT_TRUE(text.ends_with(std::string(kStartLine) + "\nnew"));
+    resetDiagnosticLog();
 }
 
 TEST_F(DiagnosticsWindowTest, LinesLoggedLaterArriveThroughTheMainQueueAlsoWhileHidden) {

@@ -287,7 +287,7 @@ protected:
         hotkeysEnabled = true;
         orderInsensitiveEnabled = true;
         resetEngineState();
-        diagnosticLog.clear();
+        resetDiagnosticLog();
         debugLogging = false;
         appController = std::make_unique<AppController>();
         controller = appController.get();

@@ -31,9 +31,26 @@ void appendTag(std::vector<std::string>& tags, std::string_view entry) {
     }
 }
 
+// The locale in effect for messages: the first set one of LC_ALL, LC_MESSAGES and LANG.
+std::string_view messagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        std::string_view value = environmentValue(name);
+        if (!value.empty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> PosixLocale::preferredLanguages() {
+    const std::string_view locale = messagesLocale();
+    // The C locale (also what no variable at all gives) means untranslated texts, and gettext
+    // then ignores LANGUAGE too.
+    if (languageTag(locale).empty()) {
+        return {"en"};
+    }
     std::vector<std::string> tags;
     std::string_view list = environmentValue("LANGUAGE");
     while (!list.empty()) {
@@ -41,15 +58,8 @@ std::vector<std::string> PosixLocale::preferredLanguages() {
         appendTag(tags, list.substr(0, colon));
         list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
     }
-    if (!tags.empty()) {
-        return tags;
-    }
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        std::string_view value = environmentValue(name);
-        if (!value.empty()) {
-            appendTag(tags, value);
-            break;
-        }
+    if (tags.empty()) {
+        appendTag(tags, locale);
     }
     return tags;
 }

@@ -65,6 +65,14 @@ void QtTextView::appendLine(const std::string& line) {
     qwidget()->viewport()->repaint();
 }
 
+// Selects whole lines from the start, line feeds included, and puts the line with its own
+// line feed in their place.
+void QtTextView::replaceFirstLines(std::size_t count, const std::string& line) {
+    QTextCursor start(qwidget()->document());
+    start.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(count));
+    start.insertText(toQString(line) + QChar('\n'));
+}
+
 void QtTextView::scrollToEnd() {
     QScrollBar* bar = qwidget()->verticalScrollBar();
     bar->setValue(bar->maximum());

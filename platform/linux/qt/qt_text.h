@@ -20,6 +20,7 @@ public:
     void setString(const std::string& text) override;
     std::string string() const;
     void appendLine(const std::string& line) override;
+    void replaceFirstLines(std::size_t count, const std::string& line) override;
     void scrollToEnd() override;
     // True when the end of the text is in view.
     bool isEndVisible();

@@ -1,0 +1,81 @@
+#include "platform/linux/qt_application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace keyturn::platform {
+
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+std::function<void()> connectionLost;
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+const char* valueOrUnset(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "unset";
+}
+
+// Qt aborts when it finds no display for its default platform; with none at all the
+// application still runs on the offscreen platform.
+void chooseOffscreenWithoutDisplay() {
+    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+// On Wayland the program runs natively where Qt's Wayland platform is installed and through
+// Xwayland otherwise: Qt tries the platforms of the list in turn.
+void preferWaylandInWaylandSession() {
+    if (!isSet("QT_QPA_PLATFORM") && isSet("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
+}
+
+// While the application is made, Qt's only fatal message is the one of a platform that
+// cannot start.
+void endOnUnusablePlatform(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr,
+                 "Orvane Keyturn cannot start: Qt could open no display "
+                 "(QT_QPA_PLATFORM=%s, WAYLAND_DISPLAY=%s, DISPLAY=%s).\n",
+                 valueOrUnset("QT_QPA_PLATFORM"), valueOrUnset("WAYLAND_DISPLAY"),
+                 valueOrUnset("DISPLAY"));
+    std::_Exit(1);
+}
+
+// Qt says so in a warning, then exits; the warning is the one moment to step in.
+void endOnLostConnection(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    qtMessageHandler(type, context, message);
+    if (type == QtWarningMsg && connectionLost &&
+        message.startsWith(QStringLiteral("The X11 connection broke"))) {
+        connectionLost();
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    chooseOffscreenWithoutDisplay();
+    preferWaylandInWaylandSession();
+    qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(endOnLostConnection);
+    return application;
+}
+
+void handleQtConnectionLoss(std::function<void()> lost) {
+    connectionLost = std::move(lost);
+}
+
+}  // namespace keyturn::platform
