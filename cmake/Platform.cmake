@@ -67,10 +67,12 @@ keyturn_sources(xkb_sources platform/linux/input_sources/xkb/*.cpp)
 add_library(keyturn_linux_xkb STATIC ${xkb_sources})
 target_link_libraries(keyturn_linux_xkb PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
 
+include(cmake/DesktopInputSources.cmake)
+
 file(GLOB input_sources_sources CONFIGURE_DEPENDS platform/linux/input_sources/*.cpp)
 add_library(keyturn_linux_input_sources STATIC ${input_sources_sources})
 target_link_libraries(keyturn_linux_input_sources PUBLIC keyturn_linux_fcitx5 keyturn_linux_ibus
-  keyturn_linux_xkb)
+  keyturn_linux_kde keyturn_linux_sway keyturn_linux_hyprland keyturn_linux_gnome keyturn_linux_xkb)
 
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)

@@ -18,6 +18,9 @@ packages=(
   # The input-method frameworks the input-source tests run for real, on a private bus: fcitx5
   # with an engine that is not a plain layout (Hangul), IBus with its keyboard engines.
   fcitx5 fcitx5-hangul ibus
+  # The desktops the desktop tests start headless: sway (with wtype as its keyboard), KWin and
+  # GNOME Shell, each with Xwayland.
+  sway xwayland wtype x11-xserver-utils kwin-wayland gnome-shell
   # logind, which the keyboard-reading tests run for real on a private system bus.
   systemd
   # The system calls per chord that bench/chord_costs.sh counts.

@@ -40,6 +40,15 @@ namespace {
     std::_Exit(1);
 }
 
+// X clients see only the keys typed into X windows; on Wayland the keyboards themselves are
+// the source that sees every key.
+void hintAtWaylandSession() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
+        postNotice({"log.waylandHint", {}});
+    }
+}
+
 }  // namespace
 
 // Members are made in declaration order and destroyed in reverse, so the Qt application is
@@ -55,8 +64,9 @@ struct LinuxBackend::Parts {
           bundles(executablePath),
           userDefaults(configHome),
           loginItems(configHome, executablePath),
-          inputSources(input_sources::sessionCandidates(),
-                       input_sources::forcedProviderFromEnvironment()) {}
+          inputSources(
+              input_sources::sessionCandidates(bundles.mainBundle().resourcePath().value_or("")),
+              input_sources::forcedProviderFromEnvironment()) {}
 
     std::unique_ptr<QApplication> application;
     std::string executablePath;
@@ -86,6 +96,7 @@ struct LinuxBackend::Parts {
 
 LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
     Parts& p = *parts_;
+    hintAtWaylandSession();
     installBackend({
         .clock = &p.clock,
         .mainQueue = &p.mainQueue,

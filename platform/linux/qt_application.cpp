@@ -29,6 +29,14 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
+// On Wayland the program runs natively where Qt's Wayland platform is installed and through
+// Xwayland otherwise: Qt tries the platforms of the list in turn.
+void preferWaylandInWaylandSession() {
+    if (!isSet("QT_QPA_PLATFORM") && isSet("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
+}
+
 // While the application is made, Qt's only fatal message is the one of a platform that
 // cannot start.
 void endOnUnusablePlatform(QtMsgType type, const QMessageLogContext& context,
@@ -59,6 +67,7 @@ void endOnLostConnection(QtMsgType type, const QMessageLogContext& context,
 
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     chooseOffscreenWithoutDisplay();
+    preferWaylandInWaylandSession();
     qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(endOnLostConnection);

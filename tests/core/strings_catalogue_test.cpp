@@ -123,6 +123,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.appStarted", 1},
     {"log.diagnosticsStarted", 1},
     {"log.manualTest", 0},
+    {"log.desktopLayoutServiceFailed", 2},
+    {"log.waylandHint", 0},
+    {"log.gnomeExtensionInstalled", 1},
+    {"log.gnomeExtensionInstallFailed", 1},
+    {"log.gnomeExtensionInactive", 1},
     {"log.earlierLinesDropped", 1},
     {"log.standardOutputLinesDropped", 1},
     {"log.quitOnSignal", 1},
@@ -130,7 +135,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 102);
+static_assert(std::size(kCatalogue) == 107);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -1,7 +1,7 @@
 # The application itself, end to end: started from build/OrvaneKeyturn.app under the private
 # Xvfb, watched through its output, the screen and the XKB group.
 
-add_library(keyturn_e2e_app_support STATIC app_process.cpp test_screen.cpp)
+add_library(keyturn_e2e_app_support STATIC app_process.cpp test_screen.cpp host_selections.cpp)
 target_include_directories(keyturn_e2e_app_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(keyturn_e2e_app_support PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
 

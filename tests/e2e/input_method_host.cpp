@@ -23,7 +23,7 @@ using namespace keyturn::platform;
 class TimedSelections : public input_sources::ProviderChain {
 public:
     TimedSelections()
-        : ProviderChain(input_sources::sessionCandidates(),
+        : ProviderChain(input_sources::sessionCandidates(KEYTURN_RESOURCES_DIR),
                         input_sources::forcedProviderFromEnvironment()) {}
 
     int selectInputSource(const InputSource& source) override {

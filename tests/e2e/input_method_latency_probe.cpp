@@ -19,6 +19,7 @@
 
 #include "app_process.h"
 #include "framework_daemons.h"
+#include "host_selections.h"
 #include "switch_probe.h"
 
 namespace {
@@ -29,20 +30,6 @@ using namespace std::chrono_literals;
 constexpr int kBlocks = 5;
 // The engine takes one switch request per 0.2 s; samples are spaced beyond that.
 constexpr auto kDebounceGap = 220ms;
-
-// The moment the host reports its next selection, if that took: its "selected 0 <ns>" line.
-std::optional<ProbeClock::time_point> selected(ChildProcess& host, std::size_t& read) {
-    if (!host.waitForLineCount(read + 1, 1000ms)) {
-        return std::nullopt;
-    }
-    const std::string& line = host.lines()[read++].text;
-    long long nanoseconds = 0;
-    int status = -1;
-    if (std::sscanf(line.c_str(), "selected %d %lld", &status, &nanoseconds) != 2 || status != 0) {
-        return std::nullopt;
-    }
-    return ProbeClock::time_point(std::chrono::nanoseconds(nanoseconds));
-}
 
 bool setKeymap(const std::string& options) {
     return std::system(("setxkbmap -layout us,de,fr -option ''" + options).c_str()) == 0;
@@ -75,7 +62,7 @@ int measure(const char* name, Daemon& daemon, const std::function<bool()>& prepa
             }
             std::size_t read = host.lines().size();
             measureBlock(
-                client, kDebounceGap, [&] { return selected(host, read); }, framework);
+                client, kDebounceGap, [&] { return nextSelection(host, read); }, framework);
         }
         setKeymap(" -option grp:ctrl_shift_toggle");
         client.lockGroup(0);

@@ -14,4 +14,8 @@ std::string configHomeFrom(const char* xdgConfigHome, const char* home, const ch
 // configHomeFrom applied to this process's environment and password database entry.
 std::string configHomeFromEnvironment();
 
+// The per-user data directory by the same rules: XDG_DATA_HOME when it is an absolute path,
+// else <home>/.local/share; empty when there is no usable home.
+std::string dataHomeFromEnvironment();
+
 }  // namespace keyturn::platform::posix

@@ -1,0 +1,11 @@
+
+export default class KeyturnInputSourcesExtension extends Extension {
+    enable() {
+        this._service = new InputSourcesService(Keyboard.getInputSourceManager());
+    }
+
+    disable() {
+        this._service.destroy();
+        this._service = null;
+    }
+}

@@ -1,0 +1,109 @@
+#include "platform/linux/input_sources/gnome/gnome_input_sources.h"
+
+#include <QStringList>
+#include <cstdlib>
+
+#include "platform/api/notices.h"
+#include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/service_presence.h"
+#include "platform/linux/input_sources/dbus/signal_relay.h"
+#include "platform/linux/input_sources/gnome/gsettings_values.h"
+#include "platform/linux/input_sources/gnome/shell_extension.h"
+
+namespace keyturn::platform::input_sources::gnome {
+
+namespace {
+
+// The (type, id) the extension names as current, or none without the extension.
+std::optional<std::pair<std::string, std::string>> currentSource(dbus::BoundedCalls& extension) {
+    const auto reply = extension.call("Current");
+    if (!reply || reply->size() != 2) {
+        return std::nullopt;
+    }
+    return std::pair{(*reply)[0].toString().toStdString(), (*reply)[1].toString().toStdString()};
+}
+
+bool desktopIsGnome() {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!desktops) {
+        return false;
+    }
+    return QString(desktops).split(':').contains("GNOME", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+GnomeInputSources::GnomeInputSources()
+    : extension_(std::make_unique<dbus::BoundedCalls>(
+          QDBusConnection::sessionBus(), kExtensionService, kExtensionPath, kExtensionInterface)),
+      changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionPath,
+                                                   kExtensionInterface, "Changed",
+                                                   [this](const QDBusMessage&) { forget(); })),
+      extensionWatch_(dbus::watchName(QDBusConnection::sessionBus(), kExtensionService,
+                                      [this] { forget(); })) {}
+
+GnomeInputSources::~GnomeInputSources() = default;
+
+std::string GnomeInputSources::description() const {
+    return "GNOME input sources";
+}
+
+std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
+    return snapshotWith(currentSource(*extension_));
+}
+
+// The sources from the settings, the current one as the extension names it.
+std::optional<LayoutSnapshot> GnomeInputSources::snapshotWith(
+    const std::optional<std::pair<std::string, std::string>>& current) {
+    auto sources = readStringPairs("org.gnome.desktop.input-sources", "sources");
+    if (!sources) {
+        postNotice({"log.desktopLayoutServiceFailed",
+                    {"GSettings org.gnome.desktop.input-sources", "schema not installed"}});
+        return std::nullopt;
+    }
+    sources_ = std::move(*sources);
+    LayoutSnapshot snapshot;
+    for (std::size_t index = 0; index < sources_.size(); ++index) {
+        snapshot.identifiers.push_back("gnome:" + sources_[index].first + ":" +
+                                       sources_[index].second);
+        if (current == sources_[index]) {
+            snapshot.active = static_cast<unsigned>(index);
+        }
+    }
+    return snapshot;
+}
+
+// The extension answers whether the source is the shell's current one once activated: that
+// answer is the read-back, so a selection asks the shell once. Without it the shell is asked
+// what is current.
+IndexedLayouts::Selection GnomeInputSources::selectAndReadBack(unsigned index) {
+    const auto source = sources_[index];
+    const auto reply = extension_->call(
+        "Activate", {QString::fromStdString(source.first), QString::fromStdString(source.second)});
+    if (!reply) {
+        if (dbus::nameHasOwner(QDBusConnection::sessionBus(), kExtensionService)) {
+            postNotice({"log.desktopLayoutServiceFailed",
+                        {std::string(kExtensionService) + " Activate", "no answer"}});
+        } else {
+            postNotice({"log.gnomeExtensionInactive", {kExtensionUuid}});
+        }
+        return {false, readSnapshot()};
+    }
+    const bool activated = !reply->isEmpty() && reply->first().toBool();
+    return {activated, activated ? snapshotWith(source) : readSnapshot()};
+}
+
+ProviderCandidate gnomeCandidate(std::string resourcesPath) {
+    return {
+        .name = "gnome",
+        .present = desktopIsGnome,
+        .make =
+            [resourcesPath] {
+                installExtensionIfMissing(extensionPlacesFor(resourcesPath));
+                return std::make_unique<GnomeInputSources>();
+            },
+        .watch = nullptr,
+    };
+}
+
+}  // namespace keyturn::platform::input_sources::gnome
