@@ -48,6 +48,17 @@ fi
 session=$KEYTURN_TEST_SESSION_NAMESPACE
 unset KEYTURN_TEST_SESSION_NAMESPACE
 
+# A private /tmp, with the session's directory bound in: the desktops' Xwayland keeps its lock
+# files (/tmp/.X<n>-lock) and sockets (/tmp/.X11-unix) there, so they neither meet other X
+# servers' nor stay behind when the namespace ends. The directory is bound from an open
+# descriptor, since the new /tmp hides its path.
+exec {session_fd}<"$session"
+mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
+mkdir -m 1777 /tmp/.X11-unix
+mkdir -p "$session"
+mount --no-canonicalize --bind "/proc/self/fd/$session_fd" "$session"
+exec {session_fd}<&-
+
 desktop=$1
 shift
 
@@ -164,18 +175,26 @@ write_gnome_restart() {
   cat >"$session/restart-desktop" <<SCRIPT
 #!/usr/bin/env bash
 set -euo pipefail
-# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed.
+# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed. The bus
+# drops its name a moment after it is gone; a shell started before then refuses to run
+# ("org.gnome.Shell already exists on bus").
 stop_shell() {
   [ -f "$session/shell.pid" ] || return 0
   local pid
   pid=\$(cat "$session/shell.pid")
   kill "\$pid" 2>/dev/null || true
   for _ in \$(seq 100); do
-    kill -0 "\$pid" 2>/dev/null || return 0
+    kill -0 "\$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -KILL "\$pid" 2>/dev/null || true
-  while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "\$pid" 2>/dev/null; then
+    kill -KILL "\$pid" 2>/dev/null || true
+    while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
+  fi
+  for _ in \$(seq 100); do
+    has_bus_name org.gnome.Shell || return 0
+    sleep 0.1
+  done
 }
 # Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
 # such a shell is stopped and started once more.
@@ -213,6 +232,7 @@ start_gnome() {
   gsettings set org.gnome.desktop.input-sources sources \
     "[('xkb', 'us'), ('xkb', 'de+nodeadkeys'), ('xkb', 'fr')]"
   export XDG_CURRENT_DESKTOP=GNOME XAUTHORITY=$session/xauthority
+  export -f has_bus_name
   write_gnome_restart
   "$session/restart-desktop"
 }
