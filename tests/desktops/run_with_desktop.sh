@@ -196,6 +196,16 @@ stop_shell() {
     sleep 0.1
   done
 }
+# During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
+# becomes ready or goes it activates the first of its saved most-recently-used sources again,
+# undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel.
+ibus_ready() {
+  command -v ibus-daemon >/dev/null || return 0
+  pgrep -f "ibus-daemon .*--xim" >/dev/null &&
+    gdbus call --address "\$(ibus address)" --dest org.freedesktop.DBus \\
+      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
+      org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
+}
 # Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
 # such a shell is stopped and started once more.
 for attempt in 1 2; do
@@ -209,7 +219,8 @@ for attempt in 1 2; do
     display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
     # The shell says this line once its start-up is over: its extensions are loaded and it no
     # longer keeps its main loop busy for seconds.
-    if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log"; then
+    if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log" &&
+      ibus_ready; then
       # The newest: a shell that was stopped may have left its own behind.
       cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
       echo "\$display" >"$session/display"
