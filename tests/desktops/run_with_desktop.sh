@@ -175,6 +175,7 @@ write_gnome_restart() {
   cat >"$session/restart-desktop" <<SCRIPT
 #!/usr/bin/env bash
 set -euo pipefail
+$(declare -f has_bus_name)
 # A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed. The bus
 # drops its name a moment after it is gone; a shell started before then refuses to run
 # ("org.gnome.Shell already exists on bus").
@@ -191,6 +192,18 @@ stop_shell() {
     kill -KILL "\$pid" 2>/dev/null || true
     while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
   fi
+  for _ in \$(seq 100); do
+    has_bus_name org.gnome.Shell || return 0
+    sleep 0.1
+  done
+  # Still owned after that (seen after a start-up that never ended): the session's process that
+  # holds the name is named and killed.
+  local owner
+  owner=\$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.gnome.Shell |
+    sed -n 's/.*uint32 //p') || true
+  echo "restart-desktop: org.gnome.Shell still owned by: \$(ps -o pid=,args= -p "\$owner")" >&2
+  kill -KILL "\$owner" 2>/dev/null || true
   for _ in \$(seq 100); do
     has_bus_name org.gnome.Shell || return 0
     sleep 0.1
@@ -230,6 +243,7 @@ for attempt in 1 2; do
   done
   echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
   tail -20 "$session/shell.log" >&2
+  ps -eo pid,ppid,stat,wchan:20,args >&2
 done
 exit 1
 SCRIPT
@@ -243,7 +257,6 @@ start_gnome() {
   gsettings set org.gnome.desktop.input-sources sources \
     "[('xkb', 'us'), ('xkb', 'de+nodeadkeys'), ('xkb', 'fr')]"
   export XDG_CURRENT_DESKTOP=GNOME XAUTHORITY=$session/xauthority
-  export -f has_bus_name
   write_gnome_restart
   "$session/restart-desktop"
 }
