@@ -176,9 +176,10 @@ write_gnome_restart() {
 #!/usr/bin/env bash
 set -euo pipefail
 $(declare -f has_bus_name)
-# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed. The bus
-# drops its name a moment after it is gone; a shell started before then refuses to run
-# ("org.gnome.Shell already exists on bus").
+# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed, with its
+# children. A start-up that never ends leaves the shell waiting on a child it forked that never
+# came to run its program; that child holds the shell's bus connection, so org.gnome.Shell
+# stays owned until it is gone, and a shell started before then refuses to run.
 stop_shell() {
   [ -f "$session/shell.pid" ] || return 0
   local pid
@@ -189,21 +190,11 @@ stop_shell() {
     sleep 0.1
   done
   if kill -0 "\$pid" 2>/dev/null; then
-    kill -KILL "\$pid" 2>/dev/null || true
+    local children
+    children=\$(pgrep -P "\$pid" || true)
+    kill -KILL "\$pid" \$children 2>/dev/null || true
     while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
   fi
-  for _ in \$(seq 100); do
-    has_bus_name org.gnome.Shell || return 0
-    sleep 0.1
-  done
-  # Still owned after that (seen after a start-up that never ended): the session's process that
-  # holds the name is named and killed.
-  local owner
-  owner=\$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
-    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.gnome.Shell |
-    sed -n 's/.*uint32 //p') || true
-  echo "restart-desktop: org.gnome.Shell still owned by: \$(ps -o pid=,args= -p "\$owner")" >&2
-  kill -KILL "\$owner" 2>/dev/null || true
   for _ in \$(seq 100); do
     has_bus_name org.gnome.Shell || return 0
     sleep 0.1
