@@ -48,6 +48,17 @@ fi
 session=$KEYTURN_TEST_SESSION_NAMESPACE
 unset KEYTURN_TEST_SESSION_NAMESPACE
 
+# A private /tmp, with the session's directory bound in: the desktops' Xwayland keeps its lock
+# files (/tmp/.X<n>-lock) and sockets (/tmp/.X11-unix) there, so they neither meet other X
+# servers' nor stay behind when the namespace ends. The directory is bound from an open
+# descriptor, since the new /tmp hides its path.
+exec {session_fd}<"$session"
+mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
+mkdir -m 1777 /tmp/.X11-unix
+mkdir -p "$session"
+mount --no-canonicalize --bind "/proc/self/fd/$session_fd" "$session"
+exec {session_fd}<&-
+
 desktop=$1
 shift
 
@@ -164,18 +175,40 @@ write_gnome_restart() {
   cat >"$session/restart-desktop" <<SCRIPT
 #!/usr/bin/env bash
 set -euo pipefail
-# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed.
+$(declare -f has_bus_name)
+# A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed, with its
+# children. A start-up that never ends leaves the shell waiting on a child it forked that never
+# came to run its program; that child holds the shell's bus connection, so org.gnome.Shell
+# stays owned until it is gone, and a shell started before then refuses to run.
 stop_shell() {
   [ -f "$session/shell.pid" ] || return 0
   local pid
   pid=\$(cat "$session/shell.pid")
   kill "\$pid" 2>/dev/null || true
   for _ in \$(seq 100); do
-    kill -0 "\$pid" 2>/dev/null || return 0
+    kill -0 "\$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -KILL "\$pid" 2>/dev/null || true
-  while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "\$pid" 2>/dev/null; then
+    local children
+    children=\$(pgrep -P "\$pid" || true)
+    kill -KILL "\$pid" \$children 2>/dev/null || true
+    while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
+  fi
+  for _ in \$(seq 100); do
+    has_bus_name org.gnome.Shell || return 0
+    sleep 0.1
+  done
+}
+# During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
+# becomes ready or goes it activates the first of its saved most-recently-used sources again,
+# undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel.
+ibus_ready() {
+  command -v ibus-daemon >/dev/null || return 0
+  pgrep -f "ibus-daemon .*--xim" >/dev/null &&
+    gdbus call --address "\$(ibus address)" --dest org.freedesktop.DBus \\
+      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
+      org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
 }
 # Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
 # such a shell is stopped and started once more.
@@ -190,7 +223,8 @@ for attempt in 1 2; do
     display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
     # The shell says this line once its start-up is over: its extensions are loaded and it no
     # longer keeps its main loop busy for seconds.
-    if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log"; then
+    if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log" &&
+      ibus_ready; then
       # The newest: a shell that was stopped may have left its own behind.
       cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
       echo "\$display" >"$session/display"
@@ -200,6 +234,7 @@ for attempt in 1 2; do
   done
   echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
   tail -20 "$session/shell.log" >&2
+  ps -eo pid,ppid,stat,wchan:20,args >&2
 done
 exit 1
 SCRIPT
