@@ -4,12 +4,13 @@
 add_library(keyturn_e2e_app_support STATIC app_process.cpp test_screen.cpp host_selections.cpp)
 target_include_directories(keyturn_e2e_app_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(keyturn_e2e_app_support PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
+# Where the application lies, for the tests and probes that start it.
+target_compile_definitions(keyturn_e2e_app_support PUBLIC KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
 add_executable(keyturn_app_e2e_tests app_e2e_test.cpp)
 target_link_libraries(keyturn_app_e2e_tests PRIVATE keyturn_e2e_app_support keyturn_e2e_support
   keyturn_core GTest::gtest GTest::gtest_main)
-target_compile_definitions(keyturn_app_e2e_tests PRIVATE
-  KEYTURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_compile_definitions(keyturn_app_e2e_tests PRIVATE KEYTURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(keyturn_app_e2e_tests OrvaneKeyturn)
 add_test(NAME e2e_app COMMAND ${run_with_xvfb} $<TARGET_FILE:keyturn_app_e2e_tests>)
 set_tests_properties(e2e_app PROPERTIES LABELS e2e ENVIRONMENT "${e2e_environment}")
@@ -17,7 +18,6 @@ set_tests_properties(e2e_app PROPERTIES LABELS e2e ENVIRONMENT "${e2e_environmen
 # A probe, not a test: start time, memory and CPU time of the application; prints figures.
 add_executable(app_footprint_probe app_footprint_probe.cpp)
 target_link_libraries(app_footprint_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support)
-target_compile_definitions(app_footprint_probe PRIVATE KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(app_footprint_probe OrvaneKeyturn)
 
 # A probe, not a test: a switch by the application beside the server's own toggle and a minimal
@@ -25,5 +25,4 @@ add_dependencies(app_footprint_probe OrvaneKeyturn)
 add_executable(app_latency_probe app_latency_probe.cpp)
 target_link_libraries(app_latency_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support
   PkgConfig::X11LIBS)
-target_compile_definitions(app_latency_probe PRIVATE KEYTURN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(app_latency_probe OrvaneKeyturn)

@@ -33,8 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kApp = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
-constexpr const char* kAppName = "OrvaneKeyturn";
 // Generous: the machines running these are shared.
 constexpr auto kLimit = 10000ms;
 

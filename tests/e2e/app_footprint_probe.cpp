@@ -24,10 +24,10 @@ namespace {
 using keyturn::testing::ChildProcess;
 using keyturn::testing::cpuMilliseconds;
 using keyturn::testing::EnvironmentChanges;
+using keyturn::testing::kApp;
 using keyturn::testing::TestXClient;
 using namespace std::chrono_literals;
 
-constexpr const char* kApp = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
 // The start of the English "log.appStarted" line.
 constexpr const char* kStartedPrefix = "Orvane Keyturn started.";
 constexpr int kStarts = 10;

@@ -50,8 +50,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kApp = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
-constexpr const char* kAppName = "OrvaneKeyturn";
 constexpr auto kLimit = 10000ms;
 constexpr int kRounds = 7;
 // As a person types: Control follows Shift after 50 ms. The application takes one switch

@@ -15,6 +15,11 @@
 
 namespace keyturn::testing {
 
+// The application as the build makes it, and the class name of its windows.
+inline constexpr const char* kApp =
+    KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
+inline constexpr const char* kAppName = "OrvaneKeyturn";
+
 // Environment changes for a child: a value sets the variable, none removes it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 

@@ -27,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kApp = KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn";
 // Generous: the machines running these are shared.
 constexpr auto kLimit = 10000ms;
 // Chords further apart than the application's 0.2 s debounce.
