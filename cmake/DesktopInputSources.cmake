@@ -18,11 +18,13 @@ target_link_libraries(keyturn_linux_kde PUBLIC keyturn_linux_dbus keyturn_linux_
 
 keyturn_sources(sway_sources platform/linux/input_sources/sway/*.cpp)
 add_library(keyturn_linux_sway STATIC ${sway_sources})
-target_link_libraries(keyturn_linux_sway PUBLIC keyturn_linux_sockets keyturn_linux_indexed_layouts Qt6::Core)
+target_link_libraries(keyturn_linux_sway PUBLIC keyturn_linux_sockets keyturn_linux_indexed_layouts Qt6::Core
+  PRIVATE keyturn_linux_posix)
 
 keyturn_sources(hyprland_sources platform/linux/input_sources/hyprland/*.cpp)
 add_library(keyturn_linux_hyprland STATIC ${hyprland_sources})
-target_link_libraries(keyturn_linux_hyprland PUBLIC keyturn_linux_sockets keyturn_linux_indexed_layouts Qt6::Core)
+target_link_libraries(keyturn_linux_hyprland PUBLIC keyturn_linux_sockets keyturn_linux_indexed_layouts Qt6::Core
+  PRIVATE keyturn_linux_posix)
 
 keyturn_sources(gnome_sources platform/linux/input_sources/gnome/*.cpp)
 add_library(keyturn_linux_gnome STATIC ${gnome_sources})

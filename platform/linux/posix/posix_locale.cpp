@@ -1,17 +1,13 @@
 #include "platform/linux/posix/posix_locale.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
+
+#include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::posix {
 
 namespace {
-
-std::string_view environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 // ll_CC.codeset@modifier as a language tag ll-CC; empty for C, POSIX and empty entries.
 std::string languageTag(std::string_view entry) {
@@ -32,9 +28,9 @@ void appendTag(std::vector<std::string>& tags, std::string_view entry) {
 }
 
 // The locale in effect for messages: the first set one of LC_ALL, LC_MESSAGES and LANG.
-std::string_view messagesLocale() {
+std::string messagesLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        std::string_view value = environmentValue(name);
+        std::string value = environmentValue(name);
         if (!value.empty()) {
             return value;
         }
@@ -45,14 +41,15 @@ std::string_view messagesLocale() {
 }  // namespace
 
 std::vector<std::string> PosixLocale::preferredLanguages() {
-    const std::string_view locale = messagesLocale();
+    const std::string locale = messagesLocale();
     // The C locale (also what no variable at all gives) means untranslated texts, and gettext
     // then ignores LANGUAGE too.
     if (languageTag(locale).empty()) {
         return {"en"};
     }
     std::vector<std::string> tags;
-    std::string_view list = environmentValue("LANGUAGE");
+    const std::string languages = environmentValue("LANGUAGE");
+    std::string_view list = languages;
     while (!list.empty()) {
         std::size_t colon = list.find(':');
         appendTag(tags, list.substr(0, colon));

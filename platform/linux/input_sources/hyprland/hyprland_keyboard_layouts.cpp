@@ -1,13 +1,13 @@
 #include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/hyprland/hyprland_devices.h"
 #include "platform/linux/input_sources/sockets/socket_event_stream.h"
+#include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources::hyprland {
 
@@ -33,11 +33,6 @@ std::optional<std::string> request(const std::string& socketPath, const std::str
 
 bool changesLayouts(std::string_view line) {
     return line.starts_with("activelayout>>") || line.starts_with("configreloaded>>");
-}
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
 }
 
 }  // namespace
@@ -114,8 +109,8 @@ bool HyprlandKeyboardLayouts::requestLayout(unsigned index) {
 }
 
 HyprlandSockets socketsFromEnvironment() {
-    const std::string signature = environment("HYPRLAND_INSTANCE_SIGNATURE");
-    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    const std::string signature = posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE");
+    const std::string runtime = posix::environmentValue("XDG_RUNTIME_DIR");
     std::string folder = runtime + "/hypr/" + signature;
     std::error_code error;
     if (runtime.empty() || !std::filesystem::is_directory(folder, error)) {
@@ -127,7 +122,7 @@ HyprlandSockets socketsFromEnvironment() {
 ProviderCandidate hyprlandCandidate() {
     return {
         .name = "hyprland",
-        .present = [] { return !environment("HYPRLAND_INSTANCE_SIGNATURE").empty(); },
+        .present = [] { return !posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE").empty(); },
         .make = [] { return std::make_unique<HyprlandKeyboardLayouts>(socketsFromEnvironment()); },
         .watch = nullptr,
     };

@@ -1,13 +1,13 @@
 #include "platform/linux/input_sources/sway/sway_keyboard_layouts.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/sockets/socket_event_stream.h"
 #include "platform/linux/input_sources/sway/sway_inputs.h"
 #include "platform/linux/input_sources/sway/sway_ipc.h"
+#include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources::sway {
 
@@ -22,8 +22,7 @@ void reportFailure(const std::string& what, const std::string& why) {
 }
 
 std::string socketFromEnvironment() {
-    const char* path = std::getenv("SWAYSOCK");
-    return path ? path : "";
+    return posix::environmentValue("SWAYSOCK");
 }
 
 }  // namespace
