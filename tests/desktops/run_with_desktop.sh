@@ -202,11 +202,12 @@ stop_shell() {
 }
 # During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
 # becomes ready or goes it activates the first of its saved most-recently-used sources again,
-# undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel.
+# undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel. A
+# daemon that is being replaced can take the call and never answer, hence the time limit.
 ibus_ready() {
   command -v ibus-daemon >/dev/null || return 0
   pgrep -f "ibus-daemon .*--xim" >/dev/null &&
-    gdbus call --address "\$(ibus address)" --dest org.freedesktop.DBus \\
+    gdbus call --timeout 2 --address "\$(ibus address)" --dest org.freedesktop.DBus \\
       --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
       org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
 }
