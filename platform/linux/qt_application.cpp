@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/linux/qt/x11_keyboard_state_notices.h"
+
 namespace keyturn::platform {
 
 namespace {
@@ -71,6 +73,7 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(endOnLostConnection);
+    qt::hearOnlyGroupAndLockChanges();
     return application;
 }
 

@@ -2,6 +2,7 @@
 // the offscreen platform cannot stand in for: desktops, minimising, focus and a tray host that
 // starts later. Run by tests/desktop/with_window_manager.sh under tests/e2e/run_with_xvfb.sh.
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "platform/linux/qt/qt_menu.h"
+#include "platform/linux/qt/x11_keyboard_state_notices.h"
 #include "ui/ui_test_fixture.h"
 
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace keyturn::testing {
 namespace {
@@ -120,6 +124,58 @@ TEST_F(DesktopTest, DiagnosticsIsOnEveryDesktopEachTimeItIsShown) {
         QTest::keyClick(widgetOf(*controller->diagnosticsWindow), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) != 1u; }, kLimitMs));
     }
+}
+
+// The locked groups of the XKB state notifications that reach Qt's own connection, read from
+// the 32 bytes of the wire form: the XKB kind in byte 1, the locked group in byte 18.
+class QtKeyboardStateNotices : public QAbstractNativeEventFilter {
+public:
+    explicit QtKeyboardStateNotices(int xkbEventBase) : xkbEventBase_(xkbEventBase) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~QtKeyboardStateNotices() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    QtKeyboardStateNotices(const QtKeyboardStateNotices&) = delete;
+    QtKeyboardStateNotices& operator=(const QtKeyboardStateNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        if (type == "xcb_generic_event_t" && (bytes[0] & 0x7F) == xkbEventBase_ &&
+            bytes[1] == XkbStateNotify) {
+            lockedGroups.push_back(bytes[18]);
+        }
+        return false;
+    }
+
+    std::vector<int> lockedGroups;
+
+private:
+    int xkbEventBase_;
+};
+
+// Qt asks XKB for every state change; a press of Shift would wake its event thread ahead of the
+// key tap. The notices come in the order of the requests that caused them.
+TEST_F(DesktopTest, QtsConnectionHearsAGroupChangeButNoModifierPress) {
+    int opcode = 0;
+    int eventBase = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(x.display(), &opcode, &eventBase, &error, &major, &minor));
+    platform::qt::hearOnlyGroupAndLockChanges();
+    QtKeyboardStateNotices notices(eventBase);
+    const unsigned shiftL = XKeysymToKeycode(x.display(), XK_Shift_L);
+
+    XTestFakeKeyEvent(x.display(), shiftL, True, CurrentTime);
+    XTestFakeKeyEvent(x.display(), shiftL, False, CurrentTime);
+    XkbLockGroup(x.display(), XkbUseCoreKbd, 1);
+    XSync(x.display(), False);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices.lockedGroups.empty(); }, kLimitMs));
+    EXPECT_EQ(notices.lockedGroups, std::vector<int>{1});
+    XkbLockGroup(x.display(), XkbUseCoreKbd, 0);
+    XSync(x.display(), False);
 }
 
 // The windows of the application take no minimise button, so the window manager here (which
