@@ -59,10 +59,12 @@ private:
         XFlush(display_.get());
     }
 
-    // Reads everything that arrived: after a wake, more events than the one that woke us can
-    // sit in Xlib's queue while the descriptor reads idle.
+    // Reads everything that arrived once: after a wake, more events than the one that woke us
+    // can sit in Xlib's queue while the descriptor reads idle. Whatever comes while they are
+    // handled wakes us again.
     void drain() {
-        while (XPending(display_.get()) > 0) {
+        XPending(display_.get());
+        while (XEventsQueued(display_.get(), QueuedAlready) > 0) {
             XEvent event;
             XNextEvent(display_.get(), &event);
             handle(event.xcookie);

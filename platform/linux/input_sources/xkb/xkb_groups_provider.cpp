@@ -79,6 +79,8 @@ XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
     if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) == Success) {
         lockedGroup_ = state.locked_group;
     }
+    watcher_ = std::make_unique<loop::DescriptorWatcher>(ConnectionNumber(display_.get()),
+                                                         [this] { takeArrivedEvents(); });
 }
 
 std::string XkbGroupsProvider::description() const {
@@ -98,32 +100,46 @@ void XkbGroupsProvider::takeEvent(const XEvent& event) {
 }
 
 void XkbGroupsProvider::takeArrivedEvents() {
-    while (XPending(display_.get()) > 0) {
+    XPending(display_.get());
+    takeQueuedEvents();
+}
+
+void XkbGroupsProvider::takeQueuedEvents() {
+    while (XEventsQueued(display_.get(), QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(display_.get(), &event);
         takeEvent(event);
     }
 }
 
+// Xlib's flush reads what has arrived and queues it, so a wait looks at that queue first and
+// reads the socket only once poll says there is more: no read between the lock and the
+// server's turn to handle it.
 bool XkbGroupsProvider::takeEventsUntil(Clock::time_point deadline) {
-    while (XPending(display_.get()) == 0) {
+    const int descriptor = ConnectionNumber(display_.get());
+    while (XEventsQueued(display_.get(), QueuedAlready) == 0) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd connection{ConnectionNumber(display_.get()), POLLIN, 0};
+        pollfd connection{descriptor, POLLIN, 0};
         if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0) {
             return false;
         }
+        XEventsQueued(display_.get(), QueuedAfterReading);
     }
-    takeArrivedEvents();
+    takeQueuedEvents();
     return true;
 }
 
+// The watcher keeps the state current between switches, so a switch reads nothing from the
+// server: it takes what Xlib already holds. Reading the groups is a round trip that can leave
+// events in Xlib's reader, and those are taken at once.
 std::optional<std::vector<InputSource>> XkbGroupsProvider::enabledKeyboardInputSources() {
     if (!display_) {
         return std::nullopt;
     }
-    takeArrivedEvents();
+    takeQueuedEvents();
     if (!groups_) {
         groups_ = readGroups(display_.get());
+        takeArrivedEvents();
     }
     return groups_;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/linux/input_sources/input_source_provider.h"
+#include "platform/linux/loop/descriptor_watcher.h"
 #include "platform/linux/x11/x_display.h"
 
 // Xlib's event, declared so that users of this class need no Xlib header.
@@ -18,10 +20,11 @@ namespace keyturn::platform::input_sources::xkb {
 // goes stale when a keymap is loaded by other means.
 //
 // Nothing is asked of the server on the switch path beyond the lock itself: the locked group
-// is kept from the server's state notifications, and the groups are read again only after it
-// reported a change of the keymap. A lock is checked the same way: after it, the provider
-// waits (at most kLongestCallMilliseconds) for the notification of the new group, then for a
-// short while longer in case another client puts the group back, as some desktops do.
+// is kept from the server's state notifications, taken in by a watcher on the event loop as
+// they come, and the groups are read again only after it reported a change of the keymap. A lock is
+// checked the same way: after it, the provider waits (at most kLongestCallMilliseconds) for the
+// notification of the new group, then for a short while longer in case another client puts the
+// group back, as some desktops do.
 class XkbGroupsProvider : public InputSourceProvider {
 public:
     // Opens an X connection of its own; without one (or without XKB) there are no sources
@@ -39,6 +42,8 @@ public:
 private:
     // Takes in every event that has arrived, without waiting.
     void takeArrivedEvents();
+    // Takes in the events Xlib has already read, without a system call.
+    void takeQueuedEvents();
     // Waits until the deadline for events; false when none came.
     bool takeEventsUntil(std::chrono::steady_clock::time_point deadline);
     void takeEvent(const _XEvent& event);
@@ -49,6 +54,7 @@ private:
     int xkbEventBase_ = 0;
     std::optional<std::vector<InputSource>> groups_;
     unsigned lockedGroup_ = 0;
+    std::unique_ptr<loop::DescriptorWatcher> watcher_;
 };
 
 // How the chain finds the XKB groups: an X display with the XKB extension. Never watched.
