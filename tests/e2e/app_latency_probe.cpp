@@ -51,7 +51,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLimit = 10000ms;
-constexpr int kRounds = 7;
+// 20 rounds of 10: with 200 samples a contender's p99 is not simply its slowest sample.
+constexpr int kRounds = 20;
 // As a person types: Control follows Shift after 50 ms. The application takes one switch
 // request per 0.2 s; every contender's samples are spaced beyond that alike.
 constexpr ChordTiming kHumanTiming{50ms, 10};
