@@ -132,22 +132,25 @@ bool XkbGroupsProvider::takeEventsUntil(Clock::time_point deadline) {
 // The watcher keeps the state current between switches, so a switch reads nothing from the
 // server: it takes what Xlib already holds. Reading the groups is a round trip that can leave
 // events in Xlib's reader, and those are taken at once.
-std::optional<std::vector<InputSource>> XkbGroupsProvider::enabledKeyboardInputSources() {
-    if (!display_) {
-        return std::nullopt;
-    }
-    takeQueuedEvents();
-    if (!groups_) {
-        groups_ = readGroups(display_.get());
-        takeArrivedEvents();
+const std::optional<std::vector<InputSource>>& XkbGroupsProvider::currentGroups() {
+    if (display_) {
+        takeQueuedEvents();
+        if (!groups_) {
+            groups_ = readGroups(display_.get());
+            takeArrivedEvents();
+        }
     }
     return groups_;
+}
+
+std::optional<std::vector<InputSource>> XkbGroupsProvider::enabledKeyboardInputSources() {
+    return currentGroups();
 }
 
 // The locked group can lie beyond the group count right after a keymap change, hence the
 // modulo.
 std::optional<InputSource> XkbGroupsProvider::currentKeyboardInputSource() {
-    auto sources = enabledKeyboardInputSources();
+    const auto& sources = currentGroups();
     if (!sources || sources->empty()) {
         return std::nullopt;
     }
@@ -169,7 +172,7 @@ bool XkbGroupsProvider::lockTook(unsigned target) {
 }
 
 int XkbGroupsProvider::selectInputSource(const InputSource& source) {
-    const auto sources = enabledKeyboardInputSources();
+    const auto& sources = currentGroups();
     if (!sources || source.handle >= sources->size()) {
         return kSelectionFailed;
     }

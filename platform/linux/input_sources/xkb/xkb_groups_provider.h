@@ -40,6 +40,9 @@ public:
     int selectInputSource(const InputSource& source) override;
 
 private:
+    // The groups as the server last reported them; none without a display or a readable
+    // keymap.
+    const std::optional<std::vector<InputSource>>& currentGroups();
     // Takes in every event that has arrived, without waiting.
     void takeArrivedEvents();
     // Takes in the events Xlib has already read, without a system call.
