@@ -9,7 +9,8 @@ class Locale {
 public:
     virtual ~Locale() = default;
     // The user's preferred languages as language tags (en-US, zh-Hans-CN, de-AT), most
-    // preferred first; may be empty. Read afresh at every call.
+    // preferred first; may be empty. Current at every call: where the preferences can change
+    // while the program runs, they are read afresh.
     virtual std::vector<std::string> preferredLanguages() = 0;
 };
 

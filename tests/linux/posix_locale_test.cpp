@@ -61,10 +61,9 @@ TEST(PosixLocale, ReadsTheVariablesAsGettextDoes) {
         {{unset, unset, unset, unset}, {"en"}},
     };
     LocaleEnvironment environment;
-    PosixLocale locale;
     for (const LocaleCase& c : cases) {
         environment.set(c.environment);
-        EXPECT_EQ(locale.preferredLanguages(), c.expected)
+        EXPECT_EQ(PosixLocale().preferredLanguages(), c.expected)
             << c.environment[0].value_or("-") << " " << c.environment[1].value_or("-") << " "
             << c.environment[2].value_or("-") << " " << c.environment[3].value_or("-");
     }

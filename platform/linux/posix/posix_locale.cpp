@@ -38,9 +38,8 @@ std::string messagesLocale() {
     return {};
 }
 
-}  // namespace
-
-std::vector<std::string> PosixLocale::preferredLanguages() {
+// The preferred languages the environment names.
+std::vector<std::string> languagesOfEnvironment() {
     const std::string locale = messagesLocale();
     // The C locale (also what no variable at all gives) means untranslated texts, and gettext
     // then ignores LANGUAGE too.
@@ -59,6 +58,14 @@ std::vector<std::string> PosixLocale::preferredLanguages() {
         appendTag(tags, locale);
     }
     return tags;
+}
+
+}  // namespace
+
+PosixLocale::PosixLocale() : languages_(languagesOfEnvironment()) {}
+
+std::vector<std::string> PosixLocale::preferredLanguages() {
+    return languages_;
 }
 
 }  // namespace keyturn::platform::posix
