@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -227,9 +228,31 @@ void printRatios(const Samples& app, const Samples& server, const Samples& minim
     }
 }
 
+// One block of a contender's switches, timed on a connection opened for it. The server reports
+// a change to its newest listener first, so this one hears each switch before the contender's
+// own connections do, and it holds no change from an earlier block. False when it cannot
+// connect.
+bool measureContender(const std::string& displayName, Samples& samples,
+                      const std::function<void()>& afterEachSwitch) {
+    TestXClient listener(displayName);
+    if (!listener.connected()) {
+        std::cerr << "app_latency_probe: cannot connect to " << displayName << "\n";
+        return false;
+    }
+    listener.watchGroupChanges();
+    measureBlock(
+        listener, kGap,
+        [&] {
+            const auto done = groupChanged(listener);
+            afterEachSwitch();
+            return done;
+        },
+        samples, kHumanTiming);
+    return true;
+}
+
 int runProbe(bool withDiagnostics) {
     TestScreen screen;
-    TestXClient appDisplay;
     // Other programs start servers on this machine too: a display number taken by another
     // server at the same moment gives one that does not answer; then again.
     std::unique_ptr<SecondServer> server;
@@ -237,17 +260,12 @@ int runProbe(bool withDiagnostics) {
         server = std::make_unique<SecondServer>();
     }
     const SecondServer& second = *server;
-    if (!screen.connected() || !appDisplay.connected() || !second.setKeymap("")) {
+    if (!screen.connected() || !second.setKeymap("")) {
         std::cerr << "app_latency_probe: no X display, or the second Xvfb did not start\n";
         return 1;
     }
-    TestXClient secondDisplay(second.name());
-    if (!secondDisplay.connected()) {
-        std::cerr << "app_latency_probe: cannot connect to the second Xvfb\n";
-        return 1;
-    }
-    appDisplay.watchGroupChanges();
-    secondDisplay.watchGroupChanges();
+    // Set: the screen connected to it.
+    const std::string appDisplayName = std::getenv("DISPLAY");
 
     std::string pattern =
         (std::filesystem::temp_directory_path() / "keyturn-latency-XXXXXX").string();
@@ -262,7 +280,7 @@ int runProbe(bool withDiagnostics) {
     }
     int status = 0;
     {
-        ChildProcess app(kApp, appUserEnvironment(home, std::getenv("DISPLAY")));
+        ChildProcess app(kApp, appUserEnvironment(home, appDisplayName));
         const std::string started =
             english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
         if (!app.waitForLine(started, kLimit)) {
@@ -282,21 +300,16 @@ int runProbe(bool withDiagnostics) {
             app.readAvailable();
             const long before = cpuMilliseconds(app.pid());
             // Its output is read after each switch, so that the pipe never fills.
-            measureBlock(
-                appDisplay, kGap,
-                [&] {
-                    const auto done = groupChanged(appDisplay);
-                    app.readAvailable();
-                    return done;
-                },
-                ofApp, kHumanTiming);
+            if (!measureContender(appDisplayName, ofApp, [&] { app.readAvailable(); })) {
+                return 1;
+            }
             appMilliseconds += cpuMilliseconds(app.pid()) - before;
             app.readAvailable();
 
             second.setKeymap("grp:ctrl_shift_toggle");
-            measureBlock(
-                secondDisplay, kGap, [&] { return groupChanged(secondDisplay); }, ofServer,
-                kHumanTiming);
+            if (!measureContender(second.name(), ofServer, [] {})) {
+                return 1;
+            }
             second.setKeymap("");
 
             ChildProcess minimal(
@@ -305,9 +318,9 @@ int runProbe(bool withDiagnostics) {
                 std::cerr << "app_latency_probe: the minimal client did not start\n";
                 return 1;
             }
-            measureBlock(
-                secondDisplay, kGap, [&] { return groupChanged(secondDisplay); }, ofMinimal,
-                kHumanTiming);
+            if (!measureContender(second.name(), ofMinimal, [] {})) {
+                return 1;
+            }
         }
         std::printf(
             "Diagnostics window: %s; Shift held %lld ms before Control, %lld ms between "
