@@ -36,6 +36,22 @@ TEST(LinearEquationsTest, StrongerEquationsWinAndFirstComeWinsAmongEquals) {
     EXPECT_DOUBLE_EQ(values[2], 0);
 }
 
+TEST(LinearEquationsTest, AChainOfEquationsIsSolvedThroughEveryLink) {
+    // Each equation shares a variable with one taken before it; the weaker last one fixes the
+    // variable the chain leaves free, and every other value follows from it.
+    const std::vector<LinearEquation> equations{
+        {{{0, 1}, {1, 1}}, 10, ui::kLayoutPriorityRequired},
+        {{{1, 1}, {2, 1}}, 5, ui::kLayoutPriorityRequired},
+        {{{0, 1}, {3, 1}}, 8, ui::kLayoutPriorityRequired},
+        {{{2, 1}}, 1, 500},
+    };
+    const auto values = solveLinearEquations(4, equations);
+    EXPECT_DOUBLE_EQ(values[0], 6);
+    EXPECT_DOUBLE_EQ(values[1], 4);
+    EXPECT_DOUBLE_EQ(values[2], 1);
+    EXPECT_DOUBLE_EQ(values[3], 2);
+}
+
 // Four views: the root and three subviews a, b and c.
 class LayoutTest : public ::testing::Test {
 protected:

@@ -1,0 +1,65 @@
+// Laying out a window of stacked texts, as the Diagnostics window is laid out again after each
+// key event that changes one of its labels: the root, a wrapping text, then rows of labels held
+// between the root's edges, one under the other.
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/qt/layout_solver.h"
+
+namespace keyturn::platform::qt {
+namespace {
+
+// A view that is nothing but an identity for constraints.
+class Box : public ui::View {
+public:
+    void addSubview(std::shared_ptr<ui::View>) override {}
+    void setTranslatesAutoresizingMaskIntoConstraints(bool) override {}
+    void layoutSubtreeIfNeeded() override {}
+    ui::Size fittingSize() override { return {}; }
+    void setToolTip(const std::string&) override {}
+    void setEnabled(bool) override {}
+};
+
+ui::LayoutConstraint edge(Box& first, ui::LayoutAttribute firstAttribute, Box& second,
+                          ui::LayoutAttribute secondAttribute, double constant) {
+    return {&first, firstAttribute, &second, secondAttribute, constant};
+}
+
+LayoutProblem stackedTexts(std::vector<Box>& boxes) {
+    using A = ui::LayoutAttribute;
+    LayoutProblem problem;
+    Box& root = boxes.front();
+    problem.items.push_back({&root, 0, {0, 0, 560, 420}, false, {}});
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        NaturalSize natural{120, kStretchPriority, 18, kTextHeightPriority, {}};
+        if (i == 1) {
+            natural.heightForWidth = [](double width) { return width < 400 ? 54 : 36; };
+        }
+        problem.items.push_back({&boxes[i], 0, {}, false, natural});
+        problem.constraints.push_back(edge(boxes[i], A::leading, root, A::leading, 20));
+        problem.constraints.push_back(edge(boxes[i], A::trailing, root, A::trailing, -20));
+        Box& above = i == 1 ? root : boxes[i - 1];
+        problem.constraints.push_back(
+            edge(boxes[i], A::top, above, i == 1 ? A::top : A::bottom, i == 1 ? 20 : 6));
+    }
+    problem.constraints.push_back(edge(boxes.back(), A::bottom, root, A::bottom, -20));
+    return problem;
+}
+
+void solveStackedTexts(benchmark::State& state) {
+    std::vector<Box> boxes(static_cast<std::size_t>(state.range(0)) + 1);
+    const LayoutProblem problem = stackedTexts(boxes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(solveLayout(problem));
+    }
+}
+// The Diagnostics window has about 25 views.
+BENCHMARK(solveStackedTexts)->Arg(8)->Arg(25)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace keyturn::platform::qt
+
+BENCHMARK_MAIN();
