@@ -9,11 +9,14 @@ namespace {
 
 constexpr double kPivotEpsilon = 1e-9;
 
-// Equations in reduced row echelon form: each row fixes its pivot variable in terms of the
-// variables no row pivots on, and no other row mentions that pivot.
-class ReducedSystem {
+// Equations in echelon form, in the order they were taken: each row has its pivot variable and
+// no term in the pivot of any row taken before it. A new equation is reduced by the rows in that
+// order; what is left of it tells whether it adds anything. Rows are not reduced by the rows
+// after them (that would fill every row with every variable); the solution works back from the
+// last row instead.
+class EchelonSystem {
 public:
-    explicit ReducedSystem(std::size_t variableCount) : variableCount_(variableCount) {}
+    explicit EchelonSystem(std::size_t variableCount) : variableCount_(variableCount) {}
 
     // Takes the equation unless it follows from, or contradicts, the rows taken so far.
     void add(const LinearEquation& equation) {
@@ -35,41 +38,43 @@ public:
             return;
         }
         const auto pivot = static_cast<std::size_t>(largest - coefficients.begin());
-        Row added{std::move(coefficients), constant, pivot};
-        const double scale = added.coefficients[added.pivot];
-        for (auto& c : added.coefficients) {
-            c /= scale;
-        }
-        added.constant /= scale;
-        for (auto& row : rows_) {
-            const double factor = row.coefficients[added.pivot];
-            if (factor != 0) {
-                subtract(row.coefficients, row.constant, added, factor);
+        const double scale = coefficients[pivot];
+        Row added{{}, constant / scale, pivot};
+        for (std::size_t j = 0; j < coefficients.size(); ++j) {
+            if (coefficients[j] != 0 && j != pivot) {
+                added.terms.push_back({j, coefficients[j] / scale});
             }
         }
         rows_.push_back(std::move(added));
     }
 
-    // Free variables are 0, so each pivot takes its row's constant.
+    // Free variables are 0. A row's other terms are free variables or pivots of later rows, so
+    // the rows are solved from the last to the first.
     std::vector<double> solution() const {
         std::vector<double> values(variableCount_, 0.0);
-        for (const auto& row : rows_) {
-            values[row.pivot] = row.constant;
+        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+            double value = row->constant;
+            for (const auto& term : row->terms) {
+                value -= term.coefficient * values[term.variable];
+            }
+            values[row->pivot] = value;
         }
         return values;
     }
 
 private:
+    // pivot + sum(terms) = constant, the pivot's coefficient being 1.
     struct Row {
-        std::vector<double> coefficients;
+        std::vector<LinearTerm> terms;
         double constant = 0;
         std::size_t pivot = 0;
     };
 
     static void subtract(std::vector<double>& coefficients, double& constant, const Row& row,
                          double factor) {
-        for (std::size_t j = 0; j < coefficients.size(); ++j) {
-            coefficients[j] -= factor * row.coefficients[j];
+        coefficients[row.pivot] = 0;
+        for (const auto& term : row.terms) {
+            coefficients[term.variable] -= factor * term.coefficient;
         }
         constant -= factor * row.constant;
     }
@@ -279,7 +284,7 @@ std::vector<double> solveLinearEquations(std::size_t variableCount,
     std::stable_sort(
         equations.begin(), equations.end(),
         [](const LinearEquation& a, const LinearEquation& b) { return a.priority > b.priority; });
-    ReducedSystem system(variableCount);
+    EchelonSystem system(variableCount);
     for (const auto& equation : equations) {
         system.add(equation);
     }
