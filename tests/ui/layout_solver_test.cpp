@@ -230,6 +230,25 @@ TEST_F(LayoutTest, WrappingTextTakesItsHeightFromItsSolvedWidth) {
 
 // Frames come back in the superview's coordinates; a view that translates its autoresizing
 // mask keeps its frame; a view nothing places sits at its superview's origin.
+// Measuring a text lays it out: the passes that settle its height ask once per width.
+TEST_F(LayoutTest, AWrappingTextIsMeasuredOncePerWidth) {
+    int measurements = 0;
+    auto p = problem(RootSizing::preferred, {480, 300},
+                     {a.leadingAnchor().constraintEqualToAnchor(root.leadingAnchor(), 20),
+                      a.trailingAnchor().constraintEqualToAnchor(root.trailingAnchor(), -20),
+                      a.topAnchor().constraintEqualToAnchor(root.topAnchor(), 10)});
+    p.items[1].natural = {600, kOpenWidthPriority, std::nullopt, kHoldPriority,
+                          [&measurements](double width) {
+                              ++measurements;
+                              return 15 * std::ceil(600 / width);
+                          }};
+
+    const auto frames = solveLayout(p);
+
+    EXPECT_DOUBLE_EQ(frames[1].height, 30);
+    EXPECT_EQ(measurements, 1);
+}
+
 TEST_F(LayoutTest, NestedFramesAreRelativeToTheirSuperview) {
     auto p = problem(RootSizing::exact, {480, 300},
                      {a.leadingAnchor().constraintEqualToAnchor(root.leadingAnchor(), 30),

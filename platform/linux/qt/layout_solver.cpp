@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace keyturn::platform::qt {
 
@@ -229,14 +230,27 @@ std::vector<LinearEquation> equationsOf(const LayoutProblem& problem, const Heig
 constexpr int kMaxPasses = 6;
 constexpr double kSettledSize = 0.5;
 
+// The wrapped heights measured so far, by item and width. Measuring lays the text out, and the
+// passes and the second solve of a layout ask again for the widths they asked before.
+using MeasuredHeights = std::vector<std::map<double, double>>;
+
+double measuredHeight(const NaturalSize& natural, double width,
+                      std::map<double, double>& measured) {
+    const auto [known, added] = measured.try_emplace(width, 0.0);
+    if (added) {
+        known->second = natural.heightForWidth(width);
+    }
+    return known->second;
+}
+
 bool updateHeights(const LayoutProblem& problem, const std::vector<double>& values,
-                   Heights& heights) {
+                   Heights& heights, MeasuredHeights& measured) {
     bool changed = false;
     for (std::size_t i = 1; i < problem.items.size(); ++i) {
         const auto& natural = problem.items[i].natural;
         if (natural.heightForWidth) {
             const double height =
-                natural.heightForWidth(std::max(0.0, values[variable(i, kWidth)]));
+                measuredHeight(natural, std::max(0.0, values[variable(i, kWidth)]), measured[i]);
             if (!heights.natural[i] || std::fabs(*heights.natural[i] - height) > kSettledSize) {
                 heights.natural[i] = height;
                 changed = true;
@@ -251,7 +265,7 @@ bool updateHeights(const LayoutProblem& problem, const std::vector<double>& valu
     return changed;
 }
 
-std::vector<ui::Rect> solveWithRootSizing(const LayoutProblem& problem) {
+std::vector<ui::Rect> solveWithRootSizing(const LayoutProblem& problem, MeasuredHeights& measured) {
     const auto& items = problem.items;
     Heights heights{{}, std::vector<bool>(items.size(), false)};
     for (const auto& item : items) {
@@ -261,7 +275,7 @@ std::vector<ui::Rect> solveWithRootSizing(const LayoutProblem& problem) {
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         values =
             solveLinearEquations(items.size() * kVariablesPerItem, equationsOf(problem, heights));
-        if (!updateHeights(problem, values, heights)) {
+        if (!updateHeights(problem, values, heights, measured)) {
             break;
         }
     }
@@ -295,7 +309,8 @@ std::vector<ui::Rect> solveLayout(const LayoutProblem& problem) {
     if (problem.items.empty()) {
         return {};
     }
-    auto frames = solveWithRootSizing(problem);
+    MeasuredHeights measured(problem.items.size());
+    auto frames = solveWithRootSizing(problem, measured);
     const auto& root = problem.items.front().frame;
     const auto& solved = frames.front();
     if (problem.rootSizing != RootSizing::preferred ||
@@ -308,7 +323,7 @@ std::vector<ui::Rect> solveLayout(const LayoutProblem& problem) {
     grown.rootSizing = RootSizing::exact;
     grown.items.front().frame.width = std::max(root.width, solved.width);
     grown.items.front().frame.height = std::max(root.height, solved.height);
-    return solveWithRootSizing(grown);
+    return solveWithRootSizing(grown, measured);
 }
 
 }  // namespace keyturn::platform::qt
