@@ -3,25 +3,13 @@
 // between the root's edges, one under the other.
 
 #include <benchmark/benchmark.h>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/linux/qt/layout_solver.h"
+#include "ui/layout_box.h"
 
 namespace keyturn::platform::qt {
 namespace {
-
-// A view that is nothing but an identity for constraints.
-class Box : public ui::View {
-public:
-    void addSubview(std::shared_ptr<ui::View>) override {}
-    void setTranslatesAutoresizingMaskIntoConstraints(bool) override {}
-    void layoutSubtreeIfNeeded() override {}
-    ui::Size fittingSize() override { return {}; }
-    void setToolTip(const std::string&) override {}
-    void setEnabled(bool) override {}
-};
 
 ui::LayoutConstraint edge(Box& first, ui::LayoutAttribute firstAttribute, Box& second,
                           ui::LayoutAttribute secondAttribute, double constant) {

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/layout_box.h"
+
 namespace keyturn::platform::qt {
 namespace {
-
-// A view that is nothing but an identity for constraints.
-class Box : public ui::View {
-public:
-    void addSubview(std::shared_ptr<ui::View>) override {}
-    void setTranslatesAutoresizingMaskIntoConstraints(bool) override {}
-    void layoutSubtreeIfNeeded() override {}
-    ui::Size fittingSize() override { return {}; }
-    void setToolTip(const std::string&) override {}
-    void setEnabled(bool) override {}
-};
 
 TEST(LinearEquationsTest, StrongerEquationsWinAndFirstComeWinsAmongEquals) {
     // x2 is left free.
