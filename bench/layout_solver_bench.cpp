@@ -11,29 +11,28 @@
 namespace keyturn::platform::qt {
 namespace {
 
-ui::LayoutConstraint edge(Box& first, ui::LayoutAttribute firstAttribute, Box& second,
-                          ui::LayoutAttribute secondAttribute, double constant) {
-    return {&first, firstAttribute, &second, secondAttribute, constant};
-}
-
 LayoutProblem stackedTexts(std::vector<Box>& boxes) {
-    using A = ui::LayoutAttribute;
     LayoutProblem problem;
     Box& root = boxes.front();
     problem.items.push_back({&root, 0, {0, 0, 560, 420}, false, {}});
     for (std::size_t i = 1; i < boxes.size(); ++i) {
+        Box& box = boxes[i];
         NaturalSize natural{120, kStretchPriority, 18, kTextHeightPriority, {}};
         if (i == 1) {
             natural.heightForWidth = [](double width) { return width < 400 ? 54 : 36; };
         }
-        problem.items.push_back({&boxes[i], 0, {}, false, natural});
-        problem.constraints.push_back(edge(boxes[i], A::leading, root, A::leading, 20));
-        problem.constraints.push_back(edge(boxes[i], A::trailing, root, A::trailing, -20));
-        Box& above = i == 1 ? root : boxes[i - 1];
-        problem.constraints.push_back(
-            edge(boxes[i], A::top, above, i == 1 ? A::top : A::bottom, i == 1 ? 20 : 6));
+        problem.items.push_back({&box, 0, {}, false, natural});
+        auto& constraints = problem.constraints;
+        constraints.push_back(
+            box.leadingAnchor().constraintEqualToAnchor(root.leadingAnchor(), 20));
+        constraints.push_back(
+            box.trailingAnchor().constraintEqualToAnchor(root.trailingAnchor(), -20));
+        constraints.push_back(
+            i == 1 ? box.topAnchor().constraintEqualToAnchor(root.topAnchor(), 20)
+                   : box.topAnchor().constraintEqualToAnchor(boxes[i - 1].bottomAnchor(), 6));
     }
-    problem.constraints.push_back(edge(boxes.back(), A::bottom, root, A::bottom, -20));
+    problem.constraints.push_back(
+        boxes.back().bottomAnchor().constraintEqualToAnchor(root.bottomAnchor(), -20));
     return problem;
 }
 

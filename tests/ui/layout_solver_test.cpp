@@ -219,8 +219,6 @@ TEST_F(LayoutTest, WrappingTextTakesItsHeightFromItsSolvedWidth) {
     }
 }
 
-// Frames come back in the superview's coordinates; a view that translates its autoresizing
-// mask keeps its frame; a view nothing places sits at its superview's origin.
 // Measuring a text lays it out: the passes that settle its height ask once per width.
 TEST_F(LayoutTest, AWrappingTextIsMeasuredOncePerWidth) {
     int measurements = 0;
@@ -240,6 +238,8 @@ TEST_F(LayoutTest, AWrappingTextIsMeasuredOncePerWidth) {
     EXPECT_EQ(measurements, 1);
 }
 
+// Frames come back in the superview's coordinates; a view that translates its autoresizing
+// mask keeps its frame; a view nothing places sits at its superview's origin.
 TEST_F(LayoutTest, NestedFramesAreRelativeToTheirSuperview) {
     auto p = problem(RootSizing::exact, {480, 300},
                      {a.leadingAnchor().constraintEqualToAnchor(root.leadingAnchor(), 30),

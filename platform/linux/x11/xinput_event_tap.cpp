@@ -7,6 +7,7 @@
 #include "platform/linux/keys/keyboard_state.h"
 #include "platform/linux/loop/descriptor_watcher.h"
 #include "platform/linux/x11/x_display.h"
+#include "platform/linux/x11/x_event_queue.h"
 
 namespace keyturn::platform::x11 {
 
@@ -59,16 +60,8 @@ private:
         XFlush(display_.get());
     }
 
-    // Reads everything that arrived once: after a wake, more events than the one that woke us
-    // can sit in Xlib's queue while the descriptor reads idle. Whatever comes while they are
-    // handled wakes us again.
     void drain() {
-        XPending(display_.get());
-        while (XEventsQueued(display_.get(), QueuedAlready) > 0) {
-            XEvent event;
-            XNextEvent(display_.get(), &event);
-            handle(event.xcookie);
-        }
+        takeArrivedEvents(display_.get(), [this](XEvent& event) { handle(event.xcookie); });
     }
 
     void handle(XGenericEventCookie& cookie) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/input_sources/xkb/keymap_names.h"
+#include "platform/linux/x11/x_event_queue.h"
 
 namespace keyturn::platform::input_sources::xkb {
 
@@ -100,16 +101,11 @@ void XkbGroupsProvider::takeEvent(const XEvent& event) {
 }
 
 void XkbGroupsProvider::takeArrivedEvents() {
-    XPending(display_.get());
-    takeQueuedEvents();
+    x11::takeArrivedEvents(display_.get(), [this](const XEvent& event) { takeEvent(event); });
 }
 
 void XkbGroupsProvider::takeQueuedEvents() {
-    while (XEventsQueued(display_.get(), QueuedAlready) > 0) {
-        XEvent event;
-        XNextEvent(display_.get(), &event);
-        takeEvent(event);
-    }
+    x11::takeQueuedEvents(display_.get(), [this](const XEvent& event) { takeEvent(event); });
 }
 
 // Xlib's flush reads what has arrived and queues it, so a wait looks at that queue first and

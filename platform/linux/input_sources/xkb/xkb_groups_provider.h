@@ -21,10 +21,10 @@ namespace keyturn::platform::input_sources::xkb {
 //
 // Nothing is asked of the server on the switch path beyond the lock itself: the locked group
 // is kept from the server's state notifications, taken in by a watcher on the event loop as
-// they come, and the groups are read again only after it reported a change of the keymap. A lock is
-// checked the same way: after it, the provider waits (at most kLongestCallMilliseconds) for the
-// notification of the new group, then for a short while longer in case another client puts the
-// group back, as some desktops do.
+// they come, and the groups are read again only after it reported a change of the keymap. A
+// lock is checked the same way: after it, the provider waits (at most kLongestCallMilliseconds)
+// for the notification of the new group, then for a short while longer in case another client
+// puts the group back, as some desktops do.
 class XkbGroupsProvider : public InputSourceProvider {
 public:
     // Opens an X connection of its own; without one (or without XKB) there are no sources
