@@ -264,7 +264,7 @@ int runProbe(bool withDiagnostics) {
         std::cerr << "app_latency_probe: no X display, or the second Xvfb did not start\n";
         return 1;
     }
-    // Set: the screen connected to it.
+    // DISPLAY is set: the screen has connected to it.
     const std::string appDisplayName = std::getenv("DISPLAY");
 
     std::string pattern =

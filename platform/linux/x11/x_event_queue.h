@@ -1,6 +1,6 @@
 #pragma once
 
-// Taking the events of one of our X connections from Xlib's queue. Include after Xlib.
+// Taking the events of one of our X connections from Xlib's queue.
 
 #include <X11/Xlib.h>
 
