@@ -17,6 +17,7 @@ if [ "${1:-}" != --in-session ]; then
   # Beside the build, which the session can reach wherever the checkout lies.
   scratch=$(mktemp -d "$1/gnome-package-test.XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
+  trap 'exit 1' TERM INT
   cpack --config "$1/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" ||
     { cat "$scratch/cpack.log" >&2; exit 1; }
   dpkg-deb -x "$scratch"/orvane-keyturn_*_amd64.deb "$scratch/root"
