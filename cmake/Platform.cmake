@@ -84,4 +84,6 @@ add_executable(OrvaneKeyturn app/main.cpp)
 target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)
 set_target_properties(OrvaneKeyturn PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${KEYTURN_APP_BUNDLE}/Contents/MacOS)
-add_dependencies(OrvaneKeyturn keyturn_resources)
+# Every build of the program makes its whole bundle, the GNOME Shell extension included, so
+# that no script or package can leave it out.
+add_dependencies(OrvaneKeyturn keyturn_resources keyturn_gnome_extension)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the application on the user's X display. Where
 # there is no display it starts one of its own (Xvfb with a tray host and three layouts),
-# saves a screenshot once the application is up, and runs until Ctrl-C.
+# saves a screenshot once the application is up with its Preferences window open, and runs
+# until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,8 +68,41 @@ for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || { echo "run: the application ended at start-up"; exit 1; }
   sleep 0.1
 done
-sleep 1  # let the tray host draw the icon
+
+# The ids of the application's shown windows at least (ge) or less than (lt) 100 pixels wide:
+# the windows it opened, or its icon in the tray.
+shown_windows() {  # ge|lt
+  xwininfo -root -tree |
+    sed -n 's/^ *\(0x[0-9a-f]*\) .*("[^"]*" "OrvaneKeyturn") *\([0-9]*\)x.*/\1 \2/p' |
+    while read -r id width; do
+      [ "$width" -"$1" 100 ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "$id"
+    done
+}
+# Waits until one of them is drawn: its picture has more colours than an empty background.
+wait_until_drawn() {  # ge|lt WHAT
+  local id colours
+  for _ in $(seq 100); do
+    for id in $(shown_windows "$1"); do
+      colours=$(import -window "$id" png:- 2>/dev/null | identify -format %k - 2>/dev/null || echo 0)
+      [ "${colours:-0}" -gt 8 ] && return 0
+    done
+    sleep 0.1
+  done
+  echo "run: no $2 of the application was drawn on $DISPLAY within 10 s"
+  exit 1
+}
+
+# A second start brings the running application's Preferences window to the front (see the
+# README), so the screenshot shows the program and not only its icon in the tray.
+if ! "$app" 2>"$work/second-start.log"; then
+  echo "run: a second start did not reach the application:"
+  cat "$work/second-start.log"
+  exit 1
+fi
+wait_until_drawn lt "tray icon"
+wait_until_drawn ge "Preferences window"
 import -window root build/screenshot.png
-echo "run: screenshot saved to build/screenshot.png; Ctrl-C stops the application and the display"
+echo "run: screenshot of the Preferences window saved to build/screenshot.png;" \
+  "Ctrl-C stops the application and the display"
 
 wait "$app_pid" || true

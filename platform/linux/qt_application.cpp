@@ -65,11 +65,20 @@ void endOnLostConnection(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
+// The windows' class (WM_CLASS) and, on Wayland, their application id tie them to the menu
+// entry (its StartupWMClass= and its file name), whatever name started the program: the
+// command orvane-keyturn or the bundle's executable. Qt would take the name it was started by.
+void nameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("OrvaneKeyturn"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.orvane.keyturn"));
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     chooseOffscreenWithoutDisplay();
     preferWaylandInWaylandSession();
+    nameTheApplication();
     qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(endOnLostConnection);

@@ -203,11 +203,13 @@ stop_shell() {
 # During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
 # becomes ready or goes it activates the first of its saved most-recently-used sources again,
 # undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel. A
-# daemon that is being replaced can take the call and never answer, hence the time limit.
+# daemon that is being replaced can take the call and never answer, hence the time limit. The
+# daemon's address is filed under the shell's X display, which is :0 only when no other X
+# server on the machine has taken it.
 ibus_ready() {
   command -v ibus-daemon >/dev/null || return 0
   pgrep -f "ibus-daemon .*--xim" >/dev/null &&
-    gdbus call --timeout 2 --address "\$(ibus address)" --dest org.freedesktop.DBus \\
+    gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" --dest org.freedesktop.DBus \\
       --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
       org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
 }
@@ -225,7 +227,7 @@ for attempt in 1 2; do
     # The shell says this line once its start-up is over: its extensions are loaded and it no
     # longer keeps its main loop busy for seconds.
     if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log" &&
-      ibus_ready; then
+      ibus_ready "\$display"; then
       # The newest: a shell that was stopped may have left its own behind.
       cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
       echo "\$display" >"$session/display"

@@ -46,6 +46,15 @@ TEST_F(PosixBundlesTest, ExecutableInsideAnAppBundleBelongsToTheApp) {
     EXPECT_EQ(main.infoDictionaryString("Missing"), std::nullopt);
 }
 
+// The version the About window shows comes from the bundle the build made, and is the one
+// --version prints.
+TEST(PosixBundlesOfTheBuild, TheBundleCarriesTheVersionTheProgramPrints) {
+    PosixBundles bundles(KEYTURN_BINARY_DIR "/OrvaneKeyturn.app/Contents/MacOS/OrvaneKeyturn");
+    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
+        EXPECT_EQ(bundles.mainBundle().infoDictionaryString(key), KEYTURN_VERSION) << key;
+    }
+}
+
 TEST_F(PosixBundlesTest, BareExecutableStandsForItsDirectoryWithoutResources) {
     for (const char* executable : {"bin/keyturn", "Contents/MacOS/Name", "Y.app/MacOS/Name"}) {
         // An icon beside the executable must not be taken for a resource.

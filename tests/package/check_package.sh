@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's machine meets it: lintian with no error and no warning,
-# the menu entry and the AppStream metadata through their validators, one version everywhere,
-# the options of --help in the manual page; then the unpacked program: --version, --help and a
-# mistake, each touching no file, and a start under a private Xvfb (start_unpacked.sh).
+# the menu entry and the AppStream metadata through their validators, the GNOME Shell extension
+# in both its formats, one version everywhere, the options of --help in the manual page; then
+# the unpacked program: --version, --help and a mistake, each touching no file, and a start
+# under a private Xvfb (start_unpacked.sh).
 #
 #   tests/package/check_package.sh build/orvane-keyturn_<version>_amd64.deb
 set -euo pipefail
@@ -28,18 +29,34 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 command=$root/usr/bin/orvane-keyturn
 share=$root/usr/share
+bundle=$root/usr/lib/orvane-keyturn/OrvaneKeyturn.app
 
 echo "-- desktop-file-validate, appstreamcli validate"
 desktop-file-validate "$share/applications/example.orvane.keyturn.desktop"
 appstreamcli validate --no-net --pedantic "$share/metainfo/example.orvane.keyturn.metainfo.xml"
 
-echo "-- one version: package, changelog, metainfo, --version"
+echo "-- the GNOME Shell extension for GNOME 43-44 and for 45 and later"
+for format in 43 45; do
+  extension=$bundle/Contents/Resources/gnome-shell/$format/keyturn-input-sources@orvane.example
+  for file in metadata.json extension.js; do
+    [ -s "$extension/$file" ] || fail "the package has no $extension/$file"
+  done
+  grep -q "\"shell-version\": \[\"$format\"" "$extension/metadata.json" ||
+    fail "the extension for GNOME $format does not say it is for $format"
+done
+
+echo "-- one version: package, changelog, metainfo, the bundle (About), --version"
 version=$(dpkg-deb -f "$deb" Version)
 zcat "$share/doc/orvane-keyturn/changelog.gz" >"$scratch/changelog"
 [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's latest entry is not $version"
 grep -q "<release version=\"$version\"" "$share/metainfo/example.orvane.keyturn.metainfo.xml" ||
   fail "the metainfo has no release $version"
+for key in CFBundleShortVersionString CFBundleVersion; do
+  bundled=$(sed -n "/<key>$key<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p}" \
+    "$bundle/Contents/Info.plist")
+  [ "$bundled" = "$version" ] || fail "the bundle's $key is \"$bundled\", not $version"
+done
 
 # The program's options never start it: nothing is written under its home or runtime directory.
 home=$scratch/home

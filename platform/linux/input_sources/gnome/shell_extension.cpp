@@ -4,8 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/api/notices.h"
@@ -53,10 +57,7 @@ std::optional<int> shellMajorVersion() {
 }
 
 // Copies the extension's files; none on success, else what failed.
-std::optional<std::string> copyExtension(const std::string& from, const std::string& to) {
-    if (auto failed = posix::makeDirectories(to, kFolderMode)) {
-        return failed;
-    }
+std::optional<std::string> copyExtensionFiles(const std::string& from, const std::string& to) {
     for (const char* file : kFiles) {
         const posix::FileRead content = posix::readRegularFile(from + "/" + file);
         if (!content.bytes) {
@@ -68,6 +69,22 @@ std::optional<std::string> copyExtension(const std::string& from, const std::str
         }
     }
     return std::nullopt;
+}
+
+// Renames the finished folder to its place. A folder already there holds no working extension
+// (the caller looked), so it is removed and the rename tried once more.
+std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        return std::nullopt;
+    }
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+        std::error_code ignored;
+        std::filesystem::remove_all(to, ignored);
+        if (::rename(from.c_str(), to.c_str()) == 0) {
+            return std::nullopt;
+        }
+    }
+    return posix::describeError(errno, to);
 }
 
 bool enableExtension() {
@@ -86,7 +103,37 @@ void reportFailure(const std::string& reason) {
     postNotice({"log.gnomeExtensionInstallFailed", {reason}});
 }
 
+// Gives the new folder (made private) the mode of an extension's folder, fills it and moves it
+// into place; none on success, else what failed.
+std::optional<std::string> finishFolder(const std::string& building, const std::string& shipped,
+                                        const std::string& target) {
+    if (::chmod(building.c_str(), kFolderMode) != 0) {
+        return posix::describeError(errno, building);
+    }
+    if (auto failed = copyExtensionFiles(shipped, building)) {
+        return failed;
+    }
+    return moveIntoPlace(building, target);
+}
+
 }  // namespace
+
+std::optional<std::string> installExtensionFolder(const std::string& shipped,
+                                                  const std::string& extensions) {
+    if (auto failed = posix::makeDirectories(extensions, kFolderMode)) {
+        return failed;
+    }
+    std::string building = extensions + "/." + kExtensionUuid + ".XXXXXX";
+    if (::mkdtemp(building.data()) == nullptr) {
+        return posix::describeError(errno, extensions);
+    }
+    const auto failed = finishFolder(building, shipped, extensions + "/" + kExtensionUuid);
+    if (failed) {
+        std::error_code ignored;
+        std::filesystem::remove_all(building, ignored);
+    }
+    return failed;
+}
 
 ExtensionPlaces extensionPlacesFor(const std::string& resourcesPath) {
     const std::string dataHome = posix::dataHomeFromEnvironment();
@@ -109,8 +156,8 @@ void installExtensionIfMissing(const ExtensionPlaces& places) {
         return;
     }
     const std::string format = *major >= kFirstModuleShell ? "45" : "43";
-    const std::string target = places.user + "/" + kExtensionUuid;
-    if (auto failed = copyExtension(places.bundled + "/" + format + "/" + kExtensionUuid, target)) {
+    if (auto failed = installExtensionFolder(places.bundled + "/" + format + "/" + kExtensionUuid,
+                                             places.user)) {
         reportFailure(*failed);
         return;
     }
@@ -119,7 +166,7 @@ void installExtensionIfMissing(const ExtensionPlaces& places) {
                       " cannot be written");
         return;
     }
-    postNotice({"log.gnomeExtensionInstalled", {target}});
+    postNotice({"log.gnomeExtensionInstalled", {places.user + "/" + kExtensionUuid}});
 }
 
 }  // namespace keyturn::platform::input_sources::gnome

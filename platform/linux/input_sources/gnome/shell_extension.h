@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace keyturn::platform::input_sources::gnome {
@@ -22,6 +23,13 @@ struct ExtensionPlaces {
 
 // The places of this session: the bundle's resources, the XDG data home and /usr/share.
 ExtensionPlaces extensionPlacesFor(const std::string& resourcesPath);
+
+// Puts a copy of the shipped extension folder at <extensions>/<uuid>, whole or not at all: the
+// files are written into a new hidden folder beside it, which is then renamed into place (over
+// an unfinished folder an earlier attempt may have left there) or removed when anything fails.
+// None on success, else what failed.
+std::optional<std::string> installExtensionFolder(const std::string& shipped,
+                                                  const std::string& extensions);
 
 // When neither the user's nor the system's extensions hold ours, copies the shipped copy that
 // suits the running shell into the user's extensions and adds it to the shell's enabled
