@@ -208,6 +208,67 @@ TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWith
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 
+// The state letter of a process in /proc (R, S, T for stopped ...); 0 when it is gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
+// Stops a process while it lives and lets it go on when it ends.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+    ~Stopped() { kill(pid_, SIGCONT); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+    // Waits at most for limit until the kernel has stopped it.
+    bool waitUntilStopped(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (processState(pid_) != 'T') {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            poll(nullptr, 0, 5);
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A running instance that is stopped (SIGSTOP) cannot answer: each later start says so and
+// ends with status 1, also those that find its queue of rings full. Let go on, it answers
+// the next start again.
+TEST_F(AppE2eTest, ASecondStartAgainstAStoppedInstanceSaysSoAndEndsWithStatusOne) {
+    ASSERT_TRUE(screen_.connected());
+    auto& first = startAppAndWait();
+    {
+        const Stopped stopped(first.pid());
+        ASSERT_TRUE(stopped.waitUntilStopped(kLimit));
+        // More than the door's queue holds, all at once.
+        std::vector<ChildProcess*> later;
+        for (int i = 0; i < 8; ++i) {
+            later.push_back(&startApp());
+        }
+        for (ChildProcess* second : later) {
+            EXPECT_EQ(second->waitForExit(kLimit), 1) << second->errorOutput();
+            EXPECT_NE(second->errorOutput().find("already running for this user and display, but "
+                                                 "it did not answer: it is stopped or hung.\n"),
+                      std::string::npos)
+                << second->errorOutput();
+            EXPECT_TRUE(second->lineTexts().empty());
+        }
+    }
+    auto& resumed = startApp();
+    EXPECT_EQ(resumed.waitForExit(kLimit), 0) << resumed.errorOutput();
+    EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
 // Settings files that once crashed or stopped every start: the program starts, reads them as
 // empty settings and leaves them as they are until it saves.
 TEST_F(AppE2eTest, StartsWhateverLiesWhereItsSettingsFileShouldBe) {
