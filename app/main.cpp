@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/qt_application.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11/x_server_name.h"
 
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, value] : request.environment) {
         setenv(name.c_str(), value.c_str(), 1);
+    }
+    // Nothing to show the status item and windows on: the program would run unseen.
+    if (!keyturn::platform::hasDisplayToOpen()) {
+        std::fputs(
+            "Orvane Keyturn cannot start: there is no display (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set).\n",
+            stderr);
+        return 1;
     }
     using keyturn::platform::SingleInstanceLock;
     // Before anything else: a second instance must not touch the settings or show anything.

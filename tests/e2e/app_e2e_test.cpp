@@ -100,22 +100,28 @@ protected:
     std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
-TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
+// Without an X display it runs only on a platform the user named (Qt's offscreen one here).
+TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay) {
     ASSERT_TRUE(screen_.connected());
     struct Case {
         const char* user;
         bool withDisplay;
+        EnvironmentChanges changes;
         const char* tapKey;
-        // The input sources chosen; none without a display (nor any framework).
+        // The input sources chosen; none without an X display (nor any framework).
         std::vector<std::string> chosen;
     };
     const Case cases[] = {
-        {"on-the-display", true, "log.eventTapStarted", {"Input sources: XKB groups (us, de, fr)"}},
-        {"without-display", false, "log.eventTapCreateFailed", {}},
+        {"on-the-display",
+         true,
+         {},
+         "log.eventTapStarted",
+         {"Input sources: XKB groups (us, de, fr)"}},
+        {"offscreen", false, {{"QT_QPA_PLATFORM", "offscreen"}}, "log.eventTapCreateFailed", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        auto& app = startApp(c.user, c.withDisplay);
+        auto& app = startApp(c.user, c.withDisplay, c.changes);
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         auto lines = app.lineTexts();
@@ -401,8 +407,8 @@ TEST_F(AppE2eTest, ASecondStartOnTheSameServerUnderAnyNameOfItEndsWithStatusZero
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 
-// One line of ours and status 1, never Qt's abort: an X display that is not there, and
-// Wayland where Qt cannot open it.
+// One line of ours and status 1, never Qt's abort nor a program running unseen: no display
+// at all, an X display that is not there, and Wayland where Qt cannot open it.
 TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
     struct Case {
         const char* user;
@@ -410,6 +416,10 @@ TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
         const char* line;
     };
     const Case cases[] = {
+        {"no-display",
+         {{"DISPLAY", std::nullopt}},
+         "Orvane Keyturn cannot start: there is no display (neither DISPLAY nor WAYLAND_DISPLAY "
+         "is set)."},
         {"no-server", {{"DISPLAY", ":1999"}}, "Orvane Keyturn cannot open the X display :1999."},
         {"no-wayland",
          {{"DISPLAY", std::nullopt},
