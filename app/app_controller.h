@@ -50,7 +50,7 @@ public:
     void createDiagnosticsWindow();
     void appendDiagnosticLine(const std::string& line) override;
     void appendTypedKeyLine(const std::string& line) override;
-    bool isOpen() const override;
+    bool isDiagnosticsWindowOpen() const override;
     void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 

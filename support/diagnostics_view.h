@@ -15,7 +15,7 @@ public:
     // from the window's log when it closes.
     virtual void appendTypedKeyLine(const std::string& line) = 0;
     // True while the window is open.
-    virtual bool isOpen() const = 0;
+    virtual bool isDiagnosticsWindowOpen() const = 0;
     // Refreshes the window's labels from the engine state when they exist, the combination's
     // label showing the latch as given.
     virtual void updateDiagnosticsLabels(bool latched) = 0;

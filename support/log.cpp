@@ -52,7 +52,7 @@ void logDebug(const std::string& line) {
 }
 
 void logTypedKey(const std::string& key, const std::vector<std::string>& arguments) {
-    if (diagnosticsView == nullptr || !diagnosticsView->isOpen()) {
+    if (diagnosticsView == nullptr || !diagnosticsView->isDiagnosticsWindowOpen()) {
         return;
     }
     const std::string line = logTr(key, arguments);

@@ -190,7 +190,7 @@ void AppController::appendDiagnosticLine(const std::string& line) {
 }
 
 void AppController::appendTypedKeyLine(const std::string& line) {
-    if (!isOpen()) {
+    if (!isDiagnosticsWindowOpen()) {
         return;
     }
     appendDiagnosticLine(line);
@@ -198,7 +198,7 @@ void AppController::appendTypedKeyLine(const std::string& line) {
                                   diagnosticLinesDropped_);
 }
 
-bool AppController::isOpen() const {
+bool AppController::isDiagnosticsWindowOpen() const {
     return diagnosticsWindow && diagnosticsWindow->isVisible();
 }
 

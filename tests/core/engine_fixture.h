@@ -46,7 +46,7 @@ class CountingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { appended.push_back(line); }
     void appendTypedKeyLine(const std::string& line) override { appended.push_back(line); }
-    bool isOpen() const override { return open; }
+    bool isDiagnosticsWindowOpen() const override { return open; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> appended;
     int labelRefreshes = 0;

@@ -18,7 +18,7 @@ class RecordingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
     void appendTypedKeyLine(const std::string& line) override { lines.push_back("typed: " + line); }
-    bool isOpen() const override { return open; }
+    bool isDiagnosticsWindowOpen() const override { return open; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> lines;
     int labelRefreshes = 0;
