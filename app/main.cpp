@@ -7,13 +7,15 @@
 #include "app/app_controller.h"
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "platform/linux/input_sources/session_candidates.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11/x_server_name.h"
 
 int main(int argc, char** argv) {
     // Help, version and mistakes end here, before anything else starts.
-    const keyturn::CommandLineRequest request = keyturn::readCommandLine({argv + 1, argv + argc});
+    const keyturn::CommandLineRequest request = keyturn::readCommandLine(
+        {argv + 1, argv + argc}, keyturn::platform::input_sources::inputSourceChoices());
     if (request.exitStatus) {
         std::fputs(request.text.c_str(), *request.exitStatus == 0 ? stdout : stderr);
         return *request.exitStatus;

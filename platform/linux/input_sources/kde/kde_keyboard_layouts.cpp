@@ -91,12 +91,12 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(std::string kxkbrcPath)
       calls_(std::make_unique<dbus::BoundedCalls>(QDBusConnection::sessionBus(), kKeyboardService,
                                                   kPath, kInterface)) {
     changes_.push_back(std::make_unique<dbus::SignalRelay>(
-        QDBusConnection::sessionBus(), kPath, kInterface, "layoutListChanged",
+        QDBusConnection::sessionBus(), kKeyboardService, kPath, kInterface, "layoutListChanged",
         [this](const QDBusMessage&) { forget(); }));
     // Each switch, ours too, announces the new index; the list it indexes stays, so a switch
     // right after needs no fresh read of it.
     changes_.push_back(std::make_unique<dbus::SignalRelay>(
-        QDBusConnection::sessionBus(), kPath, kInterface, "layoutChanged",
+        QDBusConnection::sessionBus(), kKeyboardService, kPath, kInterface, "layoutChanged",
         [this](const QDBusMessage& message) { takeLayoutChanged(message); }));
     ownerChanged_ =
         dbus::watchName(QDBusConnection::sessionBus(), kKeyboardService, [this] { forget(); });
@@ -111,10 +111,6 @@ void KdeKeyboardLayouts::takeLayoutChanged(const QDBusMessage& message) {
     } else {
         forget();
     }
-}
-
-std::string KdeKeyboardLayouts::description() const {
-    return "KDE Plasma keyboard layouts";
 }
 
 // The list and the active layout in one wait.
@@ -138,6 +134,7 @@ IndexedLayouts::Selection KdeKeyboardLayouts::selectAndReadBack(unsigned index) 
 ProviderCandidate kdeCandidate() {
     return {
         .name = "kde",
+        .description = "KDE Plasma keyboard layouts",
         .present =
             [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kKeyboardService); },
         .make =
