@@ -73,9 +73,10 @@ keyturn_input_source(fcitx5 PROVIDER PUBLIC keyturn_linux_dbus PRIVATE keyturn_l
 
 include(cmake/DesktopInputSources.cmake)
 
-# IBus: its daemon's bus through Qt, its engine list through GSettings (GIO).
+# IBus: its daemon's bus through Qt (after a bounded handshake on the socket), its engine list
+# through GSettings (GIO).
 keyturn_input_source(ibus PROVIDER PUBLIC keyturn_linux_dbus keyturn_linux_loop
-  PRIVATE keyturn_linux_common keyturn_linux_posix PkgConfig::GIO)
+  PRIVATE keyturn_linux_common keyturn_linux_sockets keyturn_linux_posix PkgConfig::GIO)
 
 keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
 

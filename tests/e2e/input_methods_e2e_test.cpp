@@ -299,6 +299,19 @@ TEST_F(IbusE2eTest, ASilentDaemonFailsTheSwitchAndARestartedOneIsFoundAgain) {
     EXPECT_EQ(chord(), switched("ibus:xkb:us::eng"));
 }
 
+// A daemon stopped with SIGSTOP takes connections but never answers them: it is not present,
+// and the application starts without it.
+TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
+    const auto candidate = platform::input_sources::ibus::ibusCandidate();
+    ASSERT_TRUE(candidate.present());
+    ibus_.pause();
+    EXPECT_FALSE(candidate.present());
+    auto& app = startApp();
+    EXPECT_EQ(app.lineTexts().front(), kXkbChosen);
+    ibus_.resume();
+    EXPECT_TRUE(candidate.present());
+}
+
 // The engine changed by another program reaches the provider through the daemon's signal.
 TEST_F(IbusE2eTest, AnEngineChangedByAnotherProgramIsTheCurrentOne) {
     const auto provider = platform::input_sources::ibus::ibusCandidate().make();

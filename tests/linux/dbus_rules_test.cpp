@@ -56,9 +56,9 @@ protected:
     // A service the bus would start on demand: starting it leaves a file behind.
     std::string activatable(const std::string& service) {
         const std::string started = scratch_.path(service + ".started");
-        scratch_.write("services/" + service + ".service",
-                       "[D-BUS Service]\nName=" + service + "\nExec=/usr/bin/touch " + started +
-                           "\n");
+        scratch_.write(
+            "services/" + service + ".service",
+            "[D-BUS Service]\nName=" + service + "\nExec=/usr/bin/touch " + started + "\n");
         return started;
     }
 
@@ -98,10 +98,11 @@ TEST_F(PrivateBus, OnlyTheCurrentOwnersSignalsAreHandedOn) {
     QDBusConnection stranger = connect("stranger");
     ASSERT_TRUE(owner.registerService(service));
     std::vector<std::string> heard;
-    dbus::SignalRelay relay(ours, service, "/Layouts", "example.Layouts", "layoutChanged",
-                            [&heard](const QDBusMessage& message) {
-                                heard.push_back(message.arguments().value(0).toString().toStdString());
-                            });
+    dbus::SignalRelay relay(
+        ours, service, "/Layouts", "example.Layouts", "layoutChanged",
+        [&heard](const QDBusMessage& message) {
+            heard.push_back(message.arguments().value(0).toString().toStdString());
+        });
     const auto sendSignal = [](QDBusConnection& from, const QString& text) {
         QDBusMessage signal =
             QDBusMessage::createSignal("/Layouts", "example.Layouts", "layoutChanged");
@@ -126,7 +127,8 @@ TEST_F(PrivateBus, OnlyTheCurrentOwnersSignalsAreHandedOn) {
     owner.unregisterService(service);
     ASSERT_TRUE(stranger.registerService(service));
     // The new owner's signal is handed on once the relay has heard of the change of owner.
-    for (const auto deadline = Clock::now() + kLimit; heard.size() < 2 && Clock::now() < deadline;) {
+    for (const auto deadline = Clock::now() + kLimit;
+         heard.size() < 2 && Clock::now() < deadline;) {
         sendSignal(owner, "old owner");
         sendSignal(stranger, "new owner");
         hearUntil(2);

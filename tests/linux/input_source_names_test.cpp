@@ -9,6 +9,7 @@
 
 #include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
 #include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
+#include "platform/linux/input_sources/ibus/daemon_handshake.h"
 #include "platform/linux/input_sources/ibus/ibus_address.h"
 #include "platform/linux/input_sources/xkb/keymap_names.h"
 #include "scratch_directory.h"
@@ -97,6 +98,23 @@ TEST(IbusAddressTest, ReadsTheAddressAndProcessFromTheFile) {
     EXPECT_EQ(daemon->address, "unix:abstract=/tmp/dbus-x,guid=1");
     EXPECT_EQ(daemon->pid, 4242);
     EXPECT_FALSE(ibus::parseAddressFile("IBUS_ADDRESS=\nIBUS_DAEMON_PID=\n")) << "a daemon gone";
+}
+
+TEST(IbusAddressTest, TheSocketOfTheDaemonsAddress) {
+    struct Case {
+        std::string address;
+        std::optional<std::string> socket;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/ibus/bus,guid=ab", "/run/user/1000/ibus/bus"},
+        {"unix:guid=ab,path=/tmp/ibus", "/tmp/ibus"},
+        {"unix:abstract=/tmp/dbus-x1,guid=ab", std::string(1, '\0') + "/tmp/dbus-x1"},
+        {"tcp:host=localhost,port=1", std::nullopt},
+        {"unix:tmpdir=/tmp", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ibus::socketOfAddress(c.address), c.socket) << c.address;
+    }
 }
 
 // The runtime directory's folder when it is there; the old place only when it is the user's

@@ -47,8 +47,8 @@ std::vector<std::string> manualPageNames() {
 
 TEST(InputSourceRegistryTest, TheSevenProvidersInTheChainsOrderEachWithADescription) {
     const std::vector<std::string> names = registeredNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"fcitx5", "ibus", "kde", "sway", "hyprland",
-                                               "gnome", "xkb"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"fcitx5", "ibus", "kde", "sway", "hyprland", "gnome",
+                                               "xkb"}));
     for (const InputSourceChoice& choice : inputSourceChoices()) {
         EXPECT_FALSE(choice.description.empty()) << choice.name;
     }

@@ -12,8 +12,7 @@ class PrivateBusDaemon {
 public:
     // options: how the bus is made, e.g. "--session" or "--config-file=<path>".
     explicit PrivateBusDaemon(const std::string& options) {
-        const std::string command =
-            "dbus-daemon --fork --print-address=1 --print-pid=1 " + options;
+        const std::string command = "dbus-daemon --fork --print-address=1 --print-pid=1 " + options;
         if (std::FILE* daemon = ::popen(command.c_str(), "r")) {
             char address[512] = {};
             unsigned pid = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/linux/input_sources/common/source_text.h"
+#include "platform/linux/input_sources/ibus/daemon_handshake.h"
 #include "platform/linux/input_sources/ibus/ibus_address.h"
 #include "platform/linux/input_sources/ibus/ibus_presence_watch.h"
 
@@ -126,7 +127,7 @@ ProviderCandidate ibusCandidate() {
                     return false;
                 }
                 const auto daemon = daemonAddress(addressEnvironmentOfProcess());
-                if (!daemon) {
+                if (!daemon || !daemonAnswersHandshake(daemon->address)) {
                     return false;
                 }
                 QDBusConnection bus = connectToDaemon(*daemon);
