@@ -7,6 +7,7 @@
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/common/source_text.h"
+#include "platform/linux/input_sources/dbus/reply_values.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
 
@@ -24,23 +25,6 @@ constexpr const char* kSwitchingHotKeys[] = {"TriggerKeys", "EnumerateForwardKey
 
 InputSource inputMethodNamed(const std::string& name, std::uint64_t handle) {
     return sourceNamed(kPrefix, name, handle, name.starts_with("keyboard-"));
-}
-
-// The first fields of an array of structures of strings (a(ss)): the input method names.
-std::vector<std::string> firstFields(const QVariant& value) {
-    std::vector<std::string> names;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString name;
-        QString layout;
-        argument.beginStructure();
-        argument >> name >> layout;
-        argument.endStructure();
-        names.push_back(name.toStdString());
-    }
-    argument.endArray();
-    return names;
 }
 
 // A configuration value (nested a{sv} in variants) as plain maps and strings.
@@ -104,7 +88,8 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
         return std::nullopt;
     }
     std::vector<InputSource> sources;
-    for (const std::string& name : firstFields(info->at(1))) {
+    // (input method, layout) pairs.
+    for (const std::string& name : dbus::firstStringsOfStructures(info->at(1), 2)) {
         sources.push_back(inputMethodNamed(name, sources.size()));
     }
     return sources;
