@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "platform/linux/input_sources/session_candidates.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/single_instance.h"
@@ -33,7 +34,8 @@ int handOverToRunningInstance(const std::string& lockPath) {
 
 int main(int argc, char** argv) {
     // Help, version and mistakes end here, before anything else starts.
-    const keyturn::CommandLineRequest request = keyturn::readCommandLine({argv + 1, argv + argc});
+    const keyturn::CommandLineRequest request = keyturn::readCommandLine(
+        {argv + 1, argv + argc}, keyturn::platform::input_sources::inputSourceChoices());
     if (request.exitStatus) {
         std::fputs(request.text.c_str(), *request.exitStatus == 0 ? stdout : stderr);
         return *request.exitStatus;
