@@ -48,16 +48,44 @@ fi
 session=$KEYTURN_TEST_SESSION_NAMESPACE
 unset KEYTURN_TEST_SESSION_NAMESPACE
 
-# A private /tmp, with the session's directory bound in: the desktops' Xwayland keeps its lock
-# files (/tmp/.X<n>-lock) and sockets (/tmp/.X11-unix) there, so they neither meet other X
-# servers' nor stay behind when the namespace ends. The directory is bound from an open
-# descriptor, since the new /tmp hides its path.
-exec {session_fd}<"$session"
-mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
-mkdir -m 1777 /tmp/.X11-unix
-mkdir -p "$session"
-mount --no-canonicalize --bind "/proc/self/fd/$session_fd" "$session"
-exec {session_fd}<&-
+# The entries at the top of /tmp that hold the given paths, each as written and as resolved
+# through symbolic links; a command is looked up on PATH first.
+tmp_entries() {
+  local path
+  for path in "$@"; do
+    path=$(command -v -- "$path" 2>/dev/null || echo "$path")
+    [ -e "$path" ] || continue
+    realpath -s -- "$path"
+    realpath -- "$path"
+  done | sed -n 's|^\(/tmp/[^/]\+\).*|\1|p' | sort -u
+}
+
+# A private /tmp: the desktops' Xwayland keeps its lock files (/tmp/.X<n>-lock) and sockets
+# (/tmp/.X11-unix) there, so they neither meet other X servers' nor stay behind when the
+# namespace ends. What the session needs from the old /tmp (its own directory, and a checkout or
+# build tree there: the working directory, this script, the command and paths among its
+# arguments) is bound back from descriptors opened before, since the new /tmp hides the paths.
+private_tmp() {
+  local entries=() fds=() entry fd i
+  mapfile -t entries < <(tmp_entries "$session" "$PWD" "$0" "${@:2}")
+  for entry in "${entries[@]}"; do
+    exec {fd}<"$entry"
+    fds+=("$fd")
+  done
+  mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
+  mkdir -m 1777 /tmp/.X11-unix
+  for i in "${!entries[@]}"; do
+    if [ -d "/proc/self/fd/${fds[$i]}" ]; then
+      mkdir "${entries[$i]}"
+    else
+      touch "${entries[$i]}"
+    fi
+    mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "${entries[$i]}"
+    fd=${fds[$i]}
+    exec {fd}<&-
+  done
+}
+private_tmp "$@"
 
 desktop=$1
 shift
