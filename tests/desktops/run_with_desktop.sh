@@ -231,39 +231,62 @@ stop_shell() {
 # During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
 # becomes ready or goes it activates the first of its saved most-recently-used sources again,
 # undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel. A
-# daemon that is being replaced can take the call and never answer, hence the time limit.
+# daemon that is being replaced can take the call and never answer, hence the time limit. The
+# daemon's address is looked up by the new shell's display (the argument): the display this
+# script was called with is the stopped shell's, whose daemon is gone, and a new shell takes
+# another number while the old Xwayland still holds its own.
 ibus_ready() {
   command -v ibus-daemon >/dev/null || return 0
   pgrep -f "ibus-daemon .*--xim" >/dev/null &&
-    gdbus call --timeout 2 --address "\$(ibus address)" --dest org.freedesktop.DBus \\
+    gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" --dest org.freedesktop.DBus \\
       --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
       org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
 }
-# Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
-# such a shell is stopped and started once more.
-for attempt in 1 2; do
-  stop_shell
+# Whether the shell started last still runs (a crashed one may stay a zombie until reaped).
+shell_runs() {
+  local state
+  state=\$(ps -o stat= -p "\$(cat "$session/shell.pid")") && [[ \$state != Z* ]]
+}
+# Starts the shell and waits up to 30 s for its start-up to end; false when it ended before.
+start_shell() {
   rm -f "$session/display"
   # Raised priority: the shell draws in software, and on a machine busy with builds its
   # replies would otherwise come later than the providers' time limit allows.
   nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
   echo \$! >"$session/shell.pid"
-  for _ in \$(seq 300); do
+  local deadline=\$((SECONDS + 30))
+  while [ \$SECONDS -lt \$deadline ]; do
+    shell_runs || return 1
     display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
     # The shell says this line once its start-up is over: its extensions are loaded and it no
     # longer keeps its main loop busy for seconds.
     if [ -n "\$display" ] && grep -q "GNOME Shell started at" "$session/shell.log" &&
-      ibus_ready; then
+      ibus_ready "\$display"; then
       # The newest: a shell that was stopped may have left its own behind.
       cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
       echo "\$display" >"$session/display"
-      exit 0
+      return 0
     fi
     sleep 0.1
   done
-  echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
-  tail -20 "$session/shell.log" >&2
-  ps -eo pid,ppid,stat,wchan:20,args >&2
+  return 1
+}
+# Now and then a shell crashes during its start-up, or its start-up never ends (its log stops
+# before "GNOME Shell started"); such a shell is stopped and started again, four times in all at
+# most. The end of each failed start's log is shown.
+for attempt in 1 2 3 4; do
+  stop_shell
+  if start_shell; then
+    exit 0
+  fi
+  if shell_runs; then
+    echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
+    ps -eo pid,ppid,stat,wchan:20,args >&2
+  else
+    wait "\$(cat "$session/shell.pid")" && status=0 || status=\$?
+    echo "restart-desktop: GNOME Shell ended with status \$status while starting (attempt \$attempt)" >&2
+  fi
+  tail -40 "$session/shell.log" >&2
 done
 exit 1
 SCRIPT
