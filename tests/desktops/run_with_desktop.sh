@@ -207,22 +207,24 @@ $(declare -f has_bus_name)
 # A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed, with its
 # children. A start-up that never ends leaves the shell waiting on a child it forked that never
 # came to run its program; that child holds the shell's bus connection, so org.gnome.Shell
-# stays owned until it is gone, and a shell started before then refuses to run.
+# stays owned until it is gone, and a shell started before then refuses to run. A stopped
+# shell's children are stopped as well: its IBus daemons would live on and take the next
+# shell's calls while that shell replaces them.
 stop_shell() {
   [ -f "$session/shell.pid" ] || return 0
-  local pid
+  local pid children
   pid=\$(cat "$session/shell.pid")
+  children=\$(pgrep -P "\$pid" || true)
   kill "\$pid" 2>/dev/null || true
   for _ in \$(seq 100); do
     kill -0 "\$pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "\$pid" 2>/dev/null; then
-    local children
-    children=\$(pgrep -P "\$pid" || true)
     kill -KILL "\$pid" \$children 2>/dev/null || true
     while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
   fi
+  kill \$children 2>/dev/null || true
   for _ in \$(seq 100); do
     has_bus_name org.gnome.Shell || return 0
     sleep 0.1
@@ -231,16 +233,18 @@ stop_shell() {
 # During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
 # becomes ready or goes it activates the first of its saved most-recently-used sources again,
 # undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel. A
-# daemon that is being replaced can take the call and never answer, hence the time limit. The
-# daemon's address is looked up by the new shell's display (the argument): the display this
-# script was called with is the stopped shell's, whose daemon is gone, and a new shell takes
-# another number while the old Xwayland still holds its own.
+# daemon that is being replaced can take the call and never answer, or take the connection and
+# never finish its greeting, which gdbus's own limit does not cover: hence the limit on the
+# whole command. The daemon's address is looked up by the new shell's display (the argument):
+# the display this script was called with is the stopped shell's, whose daemon is gone, and a
+# new shell takes another number while the old Xwayland still holds its own.
 ibus_ready() {
   command -v ibus-daemon >/dev/null || return 0
   pgrep -f "ibus-daemon .*--xim" >/dev/null &&
-    gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" --dest org.freedesktop.DBus \\
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
-      org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
+    timeout 5 gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" \\
+      --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \\
+      --method org.freedesktop.DBus.NameHasOwner org.freedesktop.IBus.Panel \\
+      2>/dev/null | grep -q true
 }
 # Whether the shell started last still runs (a crashed one may stay a zombie until reaped).
 shell_runs() {
@@ -284,7 +288,8 @@ for attempt in 1 2 3 4; do
     ps -eo pid,ppid,stat,wchan:20,args >&2
   else
     wait "\$(cat "$session/shell.pid")" && status=0 || status=\$?
-    echo "restart-desktop: GNOME Shell ended with status \$status while starting (attempt \$attempt)" >&2
+    echo "restart-desktop: GNOME Shell ended with status \$status while starting" \\
+      "(attempt \$attempt)" >&2
   fi
   tail -40 "$session/shell.log" >&2
 done
