@@ -176,8 +176,11 @@ TEST_F(DesktopTest, QtsConnectionHearsAGroupChangeButNoModifierPress) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !notices.lockedGroups.empty(); }, kLimitMs));
     EXPECT_EQ(notices.lockedGroups, std::vector<int>{1});
+    // Back to the first group, heard before the filter goes: no notice of this test reaches a
+    // later one.
     XkbLockGroup(x.display(), XkbUseCoreKbd, 0);
     XSync(x.display(), False);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.lockedGroups.size() == 2; }, kLimitMs));
 }
 
 // The windows of the application take no minimise button, so the window manager here (which
