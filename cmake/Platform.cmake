@@ -85,3 +85,5 @@ target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)
 set_target_properties(OrvaneKeyturn PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${KEYTURN_APP_BUNDLE}/Contents/MacOS)
 add_dependencies(OrvaneKeyturn keyturn_resources)
+
+include(cmake/ModifierKeyHelper.cmake)
