@@ -1,7 +1,6 @@
 // The modifier-key helper's test build, run for real: FIFOs in its device directory stand for
 // keyboards and get struct input_event records, logind's seat file says whose session is in
-// front, and what the helper writes on its socket is read back. Each test runs in a mount
-// namespace of its own, with a fresh /run/systemd and device directory (root only).
+// front, and what the helper writes on its socket is read back.
 
 #include <chrono>
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "modkeys/helper_sandbox.h"
 #include "platform/linux/modkeys/modifier_record.h"
 #include "platform/linux/posix/socket_child.h"
 
@@ -34,15 +34,10 @@ void PrintTo(const ModifierRecord& record, std::ostream* out) {
 
 namespace {
 
+using namespace keyturn::testing;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr auto kLimit = 10s;
-constexpr int kLimitMilliseconds = 10000;
 constexpr uid_t kNobody = 65534;
-const std::string kInput = KEYTURN_MODKEYS_TEST_INPUT_DIRECTORY;
-const std::string kSeats = "/run/systemd/seats";
 
 // The places of the keys in the records.
 enum Key : std::uint8_t { LS, RS, LC, RC, LA, RA, LM, RM, CAPS };
@@ -59,70 +54,6 @@ ModifierRecord light(bool on) {
 const ModifierRecord kReady{RecordKind::ready, 0};
 const ModifierRecord kPaused{RecordKind::paused, 0};
 const ModifierRecord kResumed{RecordKind::resumed, 0};
-
-input_event key(unsigned code, int value) {
-    return {{}, EV_KEY, static_cast<__u16>(code), value};
-}
-input_event scan(int value) {
-    return {{}, EV_MSC, MSC_SCAN, value};
-}
-input_event capsLight(bool on) {
-    return {{}, EV_LED, LED_CAPSL, on};
-}
-const input_event kReport{{}, EV_SYN, SYN_REPORT, 0};
-const input_event kDropped{{}, EV_SYN, SYN_DROPPED, 0};
-
-void writeFile(const std::string& path, const void* bytes, std::size_t size) {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes), size);
-}
-
-void writeEvents(const std::string& path, const std::vector<input_event>& events) {
-    writeFile(path, events.data(), events.size() * sizeof(input_event));
-}
-
-// Says whose session is in front of seat0, as logind does: a new file moved into place.
-void setSeatOwner(uid_t user) {
-    const std::string text = "ACTIVE=c1\nACTIVE_UID=" + std::to_string(user) + "\n";
-    writeFile("/run/systemd/seat0.new", text.data(), text.size());
-    fs::rename("/run/systemd/seat0.new", kSeats + "/seat0");
-}
-
-// A keyboard of the device directory: the FIFO the test writes its events into, and the file
-// beside it that says what it holds.
-class FakeKeyboard {
-public:
-    FakeKeyboard(int number, const std::vector<input_event>& held)
-        : path_(kInput + "/event" + std::to_string(number)) {
-        setHeld(held);
-        // Made under another name and opened first, so the helper never sees it without a
-        // writer (which reads as unplugged).
-        const std::string making = kInput + "/making";
-        ::mkfifo(making.c_str(), 0644);
-        descriptor_ = ::open(making.c_str(), O_RDWR | O_CLOEXEC);
-        fs::rename(making, path_);
-    }
-    ~FakeKeyboard() { unplug(); }
-    FakeKeyboard(const FakeKeyboard&) = delete;
-    FakeKeyboard& operator=(const FakeKeyboard&) = delete;
-
-    void setHeld(const std::vector<input_event>& held) { writeEvents(path_ + ".held", held); }
-    void type(const std::vector<input_event>& events) {
-        const auto size = static_cast<ssize_t>(events.size() * sizeof(input_event));
-        EXPECT_EQ(::write(descriptor_, events.data(), static_cast<std::size_t>(size)), size);
-    }
-    void unplug() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-            fs::remove(path_);
-            descriptor_ = -1;
-        }
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    int descriptor_ = -1;
-};
 
 // The helper with its socket; ended when the object goes.
 class RunningHelper {
@@ -183,23 +114,6 @@ private:
     posix::SocketChild child_;
 };
 
-class ModifierKeyHelperTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "a mount namespace of the test's own needs root";
-        }
-        fs::create_directories(kInput);
-        ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        for (const std::string& directory : {std::string("/run/systemd"), kInput}) {
-            ASSERT_EQ(::mount("tmpfs", directory.c_str(), "tmpfs", 0, "mode=1777"), 0);
-        }
-        fs::create_directories(kSeats);
-        setSeatOwner(::getuid());
-    }
-};
-
 // One step of a case: what the test does, and the records the helper then writes.
 enum class Action { type, dropEvents, plug, unplug, leaveFront, comeBack };
 struct Step {
@@ -248,7 +162,7 @@ void perform(const Step& step, std::vector<std::unique_ptr<FakeKeyboard>>& keybo
 // record: nothing else came before it.
 const Step kLastStep{Action::plug, 9, {key(KEY_RIGHTMETA, 1)}, {P(RM)}};
 
-TEST_F(ModifierKeyHelperTest, RecordsFollowTheModifiersOfEveryKeyboard) {
+TEST_F(HelperSandboxTest, RecordsFollowTheModifiersOfEveryKeyboard) {
     const Case cases[] = {
         {"a chord with a letter between: only the modifiers, once each, repeats dropped",
          1,
@@ -342,7 +256,7 @@ std::vector<input_event> typed(const std::string& sentence) {
 
 // Two sentences with their capitals in the same places give the very same bytes: nothing of
 // what was typed but Shift reaches the socket.
-TEST_F(ModifierKeyHelperTest, ATypedSentenceLeavesNothingButItsShiftPresses) {
+TEST_F(HelperSandboxTest, ATypedSentenceLeavesNothingButItsShiftPresses) {
     const std::vector<ModifierRecord> threeCapitals = {P(LS), R(LS), P(LS), R(LS),
                                                        P(LS), R(LS), P(RM)};
     for (const char* sentence :
@@ -359,7 +273,7 @@ TEST_F(ModifierKeyHelperTest, ATypedSentenceLeavesNothingButItsShiftPresses) {
     }
 }
 
-TEST_F(ModifierKeyHelperTest, RefusesUnlessItsUserOwnsTheSessionInFrontOfASeat) {
+TEST_F(HelperSandboxTest, RefusesUnlessItsUserOwnsTheSessionInFrontOfASeat) {
     struct Refusal {
         const char* name;
         std::function<void()> prepare;
@@ -385,7 +299,7 @@ TEST_F(ModifierKeyHelperTest, RefusesUnlessItsUserOwnsTheSessionInFrontOfASeat) 
     }
 }
 
-TEST_F(ModifierKeyHelperTest, EndsWhenTheProgramClosesItsSocket) {
+TEST_F(HelperSandboxTest, EndsWhenTheProgramClosesItsSocket) {
     FakeKeyboard keyboard(0, {});
     RunningHelper helper;
     ASSERT_EQ(helper.records(1), std::vector<ModifierRecord>{kReady});
@@ -395,7 +309,7 @@ TEST_F(ModifierKeyHelperTest, EndsWhenTheProgramClosesItsSocket) {
 
 // As installed: a copy setgid to a group opens a keyboard only that group may read, run by
 // nobody; the same copy without the bit is refused.
-TEST_F(ModifierKeyHelperTest, OnlyItsGroupLetsItReadTheKeyboards) {
+TEST_F(HelperSandboxTest, OnlyItsGroupLetsItReadTheKeyboards) {
     const group* input = ::getgrnam("input");
     input = input ? input : ::getgrnam("adm");
     ASSERT_NE(input, nullptr);
