@@ -58,5 +58,7 @@ int main(int argc, char**) {
     if (!restrictSystemCalls(kHelperSocket)) {
         return fail("could not restrict its system calls", 1);
     }
-    return helper.run();
+    // Nothing runs at exit once the filter is in place: what a library registered for then
+    // (a leak checker, say) might make calls the filter refuses.
+    std::_Exit(helper.run());
 }
