@@ -180,9 +180,10 @@ TEST_F(HelperSandboxTest, RecordsFollowTheModifiersOfEveryKeyboard) {
            {P(CAPS), R(CAPS), P(RA), R(RA)}}}},
         {"two keyboards as one: a key is down while either holds it",
          2,
+         // Each step gives a record, so the two keyboards' events are taken in this order.
          {{Action::type, 0, {key(KEY_LEFTSHIFT, 1), kReport}, {P(LS)}},
-          {Action::type, 1, {key(KEY_LEFTSHIFT, 1), kReport}, {}},
-          {Action::type, 0, {key(KEY_LEFTSHIFT, 0), kReport}, {}},
+          {Action::type, 1, {key(KEY_LEFTSHIFT, 1), key(KEY_LEFTCTRL, 1), kReport}, {P(LC)}},
+          {Action::type, 0, {key(KEY_LEFTSHIFT, 0), key(KEY_LEFTALT, 1), kReport}, {P(LA)}},
           {Action::type, 1, {key(KEY_LEFTSHIFT, 0), kReport}, {R(LS)}}}},
         {"dropped events: the keys are read again and only the difference is told",
          1,

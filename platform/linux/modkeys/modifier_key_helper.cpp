@@ -125,9 +125,14 @@ void ModifierKeyHelper::closeKeyboard(const std::string& path) {
 }
 
 // Reads until the device has nothing more; a device that fails or ends (unplugged) is closed
-// and what it held released.
+// and what it held released. One closed already in this turn (hot-plug said it went) is
+// passed over.
 void ModifierKeyHelper::readKeyboard(const std::string& path) {
-    const Keyboard& keyboard = keyboards_.at(path);
+    const auto found = keyboards_.find(path);
+    if (found == keyboards_.end()) {
+        return;
+    }
+    const Keyboard& keyboard = found->second;
     input_event events[kEventsPerRead];
     for (;;) {
         const ssize_t size = ::read(keyboard.device->descriptor(), events, sizeof events);

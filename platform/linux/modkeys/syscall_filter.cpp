@@ -21,6 +21,14 @@ constexpr int kAllowed[] = {
     SCMP_SYS(exit),       SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
 };
 
+#ifdef __SANITIZE_ADDRESS__
+// Sanitizer builds only (never installed): the address sanitizer's runtime finds whether
+// memory can be read by writing it into a pipe of its own, and takes its signal stack down
+// at exit.
+constexpr int kSanitizerRuntime[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(write),
+                                     SCMP_SYS(sigaltstack)};
+#endif
+
 // The device controls that only read: type 'E' with the read direction (EVIOCGKEY, EVIOCGLED,
 // EVIOCGBIT ...). EVIOCGRAB and every control that changes a device are writes.
 constexpr unsigned long kControlMask =
@@ -38,6 +46,11 @@ bool addRules(scmp_filter_ctx filter, int socket) {
     for (const int call : kAllowed) {
         added &= allow(filter, call, {});
     }
+#ifdef __SANITIZE_ADDRESS__
+    for (const int call : kSanitizerRuntime) {
+        added &= allow(filter, call, {});
+    }
+#endif
     const auto readOnly = SCMP_CMP_MASKED_EQ;
     added &= allow(filter, SCMP_SYS(openat), {SCMP_A2(readOnly, O_ACCMODE, O_RDONLY)});
     added &= allow(filter, SCMP_SYS(open), {SCMP_A1(readOnly, O_ACCMODE, O_RDONLY)});
@@ -70,3 +83,11 @@ bool restrictSystemCalls(int socket) {
 }
 
 }  // namespace keyturn::platform::modkeys
+
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker stops the process with ptrace from a process of its own at exit, which the
+// filter refuses; the other checks stay.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
