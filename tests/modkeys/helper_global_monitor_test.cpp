@@ -11,8 +11,10 @@
 #include "modkeys/helper_sandbox.h"
 #include "platform/api/keyboard_events.h"
 #include "platform/api/notices.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/linux/evdev/evdev_decoder.h"
 #include "platform/linux/evdev/modifier_record_reader.h"
+#include "platform/linux/key_sources.h"
 #include "platform/linux/modkeys/modifier_record.h"
 
 namespace keyturn::platform {
@@ -83,7 +85,8 @@ class HelperGlobalMonitorTest : public HelperSandboxTest {
 protected:
     // Serves the event loop until the monitor delivered `count` events in all.
     bool waitForEvents(std::size_t count) {
-        for (const auto deadline = Clock::now() + kLimit; Clock::now() < deadline;) {
+        for (const auto deadline = testing::Clock::now() + kLimit;
+             testing::Clock::now() < deadline;) {
             if (events_.size() >= count) {
                 return true;
             }
@@ -179,4 +182,63 @@ TEST_F(HelperSandboxTest, OnlyASetgidHelperOfRootsCountsAsInstalled) {
 
 }  // namespace
 }  // namespace evdev
+}  // namespace keyturn::platform
+
+namespace keyturn::platform {
+namespace {
+
+using namespace keyturn::testing;
+namespace fs = std::filesystem;
+
+class NoticeKeys : public NoticeSink {
+public:
+    void notice(const Notice& notice) override { keys.push_back(notice.key); }
+    std::vector<std::string> keys;
+};
+
+// One notice at the monitor's installation says how keys are read: the keyboards directly
+// when they open, else the helper when one is installed (setgid, root's) and starts, else the
+// X server alone, or, on Wayland or without any tap, the hint of what would read them.
+TEST_F(HelperSandboxTest, OneNoticeSaysHowKeysAreRead) {
+    const std::string installed = "/run/systemd/installed/orvane-keyturn-modkeys";
+    fs::create_directories(fs::path(installed).parent_path());
+    fs::copy_file(KEYTURN_MODKEYS_TEST_HELPER, installed);
+    ASSERT_EQ(::chmod(installed.c_str(), 02755), 0);
+    struct Case {
+        bool keyboardsOpen;
+        const std::string helper;
+        bool tapMade;
+        bool wayland;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {true, installed, true, true, "log.keysReadFromKeyboards"},
+        {false, installed, true, true, "log.keysReadThroughHelper"},
+        {false, KEYTURN_MODKEYS_TEST_HELPER, true, false, "log.keysReadFromXServer"},
+        {false, KEYTURN_MODKEYS_TEST_HELPER, true, true, "log.waylandHint"},
+        {false, KEYTURN_MODKEYS_TEST_HELPER, false, false, "log.keysReadNowhere"},
+    };
+    int argc = 1;
+    char name[] = "key_sources_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        fake::FakeEventTapService taps;
+        taps.failCreation = !c.tapMade;
+        fake::FakeGlobalMonitorService keyboards;
+        keyboards.failInstall = !c.keyboardsOpen;
+        KeySources sources(taps, keyboards, c.helper, c.wayland);
+        NoticeKeys notices;
+        installNoticeSink(&notices);
+        sources.createTap(kKeyboardEventMask, [](std::uint32_t, const TapEvent* e) { return e; });
+        const bool monitor =
+            sources.addGlobalMonitor(kKeyboardEventMask, [](const MonitorEvent&) {}) != nullptr;
+        installNoticeSink(nullptr);
+        EXPECT_EQ(notices.keys, std::vector<std::string>{c.notice});
+        EXPECT_EQ(monitor, c.keyboardsOpen || c.helper == installed);
+    }
+}
+
+}  // namespace
 }  // namespace keyturn::platform
