@@ -21,6 +21,14 @@
 #define KEYTURN_MODKEYS_INPUT_DIRECTORY "/dev/input"
 #endif
 
+#ifdef __SANITIZE_ADDRESS__
+// Sanitizer builds only: the leak checker stops the process with ptrace from a process of its
+// own at exit, which the system-call filter refuses; the other checks stay.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 namespace {
 
 using namespace keyturn::platform::modkeys;

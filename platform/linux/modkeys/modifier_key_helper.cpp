@@ -179,7 +179,7 @@ void ModifierKeyHelper::seatChanged() {
     send({{RecordKind::paused, 0}});
 }
 
-bool ModifierKeyHelper::send(const std::vector<ModifierRecord>& records) {
+void ModifierKeyHelper::send(const std::vector<ModifierRecord>& records) {
     const auto* bytes = reinterpret_cast<const char*>(records.data());
     std::size_t left = records.size() * sizeof(ModifierRecord);
     while (left > 0 && !socketFailed_) {
@@ -191,7 +191,6 @@ bool ModifierKeyHelper::send(const std::vector<ModifierRecord>& records) {
         bytes += sent > 0 ? sent : 0;
         left -= sent > 0 ? static_cast<std::size_t>(sent) : 0;
     }
-    return !socketFailed_;
 }
 
 // The program sends nothing; what it might send anyway is read and ignored.

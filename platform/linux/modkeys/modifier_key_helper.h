@@ -39,7 +39,8 @@ private:
     void readKeyboard(const std::string& path);
     void readHotplug();
     void seatChanged();
-    bool send(const std::vector<ModifierRecord>& records);
+    // Writes the records whole; a failed socket ends run().
+    void send(const std::vector<ModifierRecord>& records);
     // False when the socket is closed (or fails): time to go.
     bool socketOpen();
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <linux/ioctl.h>
 #include <seccomp.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace keyturn::platform::modkeys {
@@ -13,12 +14,12 @@ namespace {
 // Needed with no condition: memory, waiting, reading what is open, closing, ending, and what
 // reading logind's and udev's files and directories takes.
 constexpr int kAllowed[] = {
-    SCMP_SYS(read),       SCMP_SYS(recvmsg),    SCMP_SYS(recvfrom),     SCMP_SYS(poll),
-    SCMP_SYS(ppoll),      SCMP_SYS(close),      SCMP_SYS(fstat),        SCMP_SYS(newfstatat),
-    SCMP_SYS(statx),      SCMP_SYS(lseek),      SCMP_SYS(getdents64),   SCMP_SYS(readlink),
-    SCMP_SYS(readlinkat), SCMP_SYS(brk),        SCMP_SYS(mmap),         SCMP_SYS(munmap),
-    SCMP_SYS(mremap),     SCMP_SYS(madvise),    SCMP_SYS(getrandom),    SCMP_SYS(clock_gettime),
-    SCMP_SYS(exit),       SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(read),       SCMP_SYS(recvmsg),      SCMP_SYS(recvfrom),      SCMP_SYS(poll),
+    SCMP_SYS(ppoll),      SCMP_SYS(close),        SCMP_SYS(fstat),         SCMP_SYS(newfstatat),
+    SCMP_SYS(statx),      SCMP_SYS(lseek),        SCMP_SYS(getdents64),    SCMP_SYS(readlink),
+    SCMP_SYS(readlinkat), SCMP_SYS(brk),          SCMP_SYS(munmap),        SCMP_SYS(mremap),
+    SCMP_SYS(madvise),    SCMP_SYS(getrandom),    SCMP_SYS(clock_gettime), SCMP_SYS(exit),
+    SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
 };
 
 #ifdef __SANITIZE_ADDRESS__
@@ -54,6 +55,8 @@ bool addRules(scmp_filter_ctx filter, int socket) {
     const auto readOnly = SCMP_CMP_MASKED_EQ;
     added &= allow(filter, SCMP_SYS(openat), {SCMP_A2(readOnly, O_ACCMODE, O_RDONLY)});
     added &= allow(filter, SCMP_SYS(open), {SCMP_A1(readOnly, O_ACCMODE, O_RDONLY)});
+    // Memory, never executable: no code can be loaded.
+    added &= allow(filter, SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
     // Opening a directory asks for its flags and sets close-on-exec.
     for (const int command : {F_GETFL, F_SETFD}) {
         added &= allow(filter, SCMP_SYS(fcntl),
@@ -83,11 +86,3 @@ bool restrictSystemCalls(int socket) {
 }
 
 }  // namespace keyturn::platform::modkeys
-
-#ifdef __SANITIZE_ADDRESS__
-// The leak checker stops the process with ptrace from a process of its own at exit, which the
-// filter refuses; the other checks stay.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
-}
-#endif
