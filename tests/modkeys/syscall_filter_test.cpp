@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ int afterTheFilter(int (*call)(int socket)) {
         if (!restrictSystemCalls(ends[1])) {
             ::_exit(100);
         }
-        ::_exit(call(ends[1]));
+        // Straight to the kernel: nothing of the C library's or a sanitizer's exit runs.
+        ::syscall(SYS_exit_group, call(ends[1]));
     }
     ::close(ends[0]);
     ::close(ends[1]);
