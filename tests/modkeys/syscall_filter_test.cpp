@@ -19,6 +19,14 @@
 namespace keyturn::platform::modkeys {
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's runtime writes to pipes of its own, so its builds let every write
+// through.
+constexpr int kWriteElsewhere = 0;
+#else
+constexpr int kWriteElsewhere = -SIGSYS;
+#endif
+
 // How a child that installed the filter and then made the call ended: its exit status, or
 // -signal.
 int afterTheFilter(int (*call)(int socket)) {
@@ -84,7 +92,7 @@ TEST(SyscallFilterTest, AllowsReadingAndTheSocketAndNothingThatWritesOrRuns) {
          },
          -SIGSYS},
         {"writing to standard output",
-         [](int) { return ::write(STDOUT_FILENO, "", 0) == 0 ? 0 : 1; }, -SIGSYS},
+         [](int) { return ::write(STDOUT_FILENO, "", 0) == 0 ? 0 : 1; }, kWriteElsewhere},
         {"a new socket", [](int) { return ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0 ? 0 : 1; },
          -SIGSYS},
     };

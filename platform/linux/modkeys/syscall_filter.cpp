@@ -52,9 +52,9 @@ bool addRules(scmp_filter_ctx filter, int socket) {
         added &= allow(filter, call, {});
     }
 #endif
-    const auto readOnly = SCMP_CMP_MASKED_EQ;
-    added &= allow(filter, SCMP_SYS(openat), {SCMP_A2(readOnly, O_ACCMODE, O_RDONLY)});
-    added &= allow(filter, SCMP_SYS(open), {SCMP_A1(readOnly, O_ACCMODE, O_RDONLY)});
+    // Files open read-only.
+    added &= allow(filter, SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)});
+    added &= allow(filter, SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDONLY)});
     // Memory, never executable: no code can be loaded.
     added &= allow(filter, SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
     // Opening a directory asks for its flags and sets close-on-exec.
