@@ -99,3 +99,5 @@ set_target_properties(OrvaneKeyturn PROPERTIES
 # Every build of the program makes its whole bundle, the GNOME Shell extension included, so
 # that no script or package can leave it out.
 add_dependencies(OrvaneKeyturn keyturn_resources keyturn_gnome_extension)
+
+include(cmake/ModifierKeyHelper.cmake)

@@ -108,6 +108,8 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
         bool withDisplay;
         EnvironmentChanges changes;
         const char* tapKey;
+        // How keys are read when the keyboards cannot be.
+        const char* keysReadKey;
         // The input sources chosen; none without an X display (nor any framework).
         std::vector<std::string> chosen;
     };
@@ -116,8 +118,14 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
          true,
          {},
          "log.eventTapStarted",
+         "log.keysReadFromXServer",
          {"Input sources: XKB groups (us, de, fr)"}},
-        {"offscreen", false, {{"QT_QPA_PLATFORM", "offscreen"}}, "log.eventTapCreateFailed", {}},
+        {"offscreen",
+         false,
+         {{"QT_QPA_PLATFORM", "offscreen"}},
+         "log.eventTapCreateFailed",
+         "log.keysReadNowhere",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -128,12 +136,14 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
         // This machine may or may not let the monitor read the keyboards; with none yet the
         // monitor says it waits for one.
         const std::string waiting = english("log.globalMonitorWaitingForKeyboard", {"/dev/input"});
-        std::vector<std::string> monitorLines{english("log.globalMonitorFailed")};
+        std::vector<std::string> monitorLines{english(c.keysReadKey),
+                                              english("log.globalMonitorFailed")};
+        const std::string direct = english("log.keysReadFromKeyboards");
         if (std::find(lines.begin(), lines.end(), waiting) != lines.end()) {
-            monitorLines = {waiting, english("log.globalMonitorStarted")};
+            monitorLines = {waiting, direct, english("log.globalMonitorStarted")};
         } else if (std::find(lines.begin(), lines.end(), english("log.globalMonitorStarted")) !=
                    lines.end()) {
-            monitorLines = {english("log.globalMonitorStarted")};
+            monitorLines = {direct, english("log.globalMonitorStarted")};
         }
         // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
