@@ -39,9 +39,9 @@ void CompositorLayouts::watchEvents(const std::function<std::optional<UnixSocket
     events_ = std::make_unique<SocketEventStream>(
         std::move(*socket), [this](std::string_view bytes) { takeEvents(bytes); },
         [this](const std::string& why) {
+            reportFailure("events", why);
             forget();
             events_.reset();
-            reportFailure("events", why);
         });
 }
 

@@ -31,12 +31,12 @@ bool SocketEventStream::withinAllowance(std::size_t bytes) {
 // flood's bytes are not handed on: they are the service's fault, not its events.
 void SocketEventStream::readWaiting() {
     const std::string bytes = socket_.readAvailable(kMostEventBytesPerWake);
+    const auto onEnded = onEnded_;
     if (!withinAllowance(bytes.size())) {
-        onEnded_("more events than a service sends, the connection is dropped");
+        onEnded("more events than a service sends, the connection is dropped");
         return;
     }
     if (socket_.peerClosed()) {
-        auto onEnded = onEnded_;
         if (!bytes.empty()) {
             onData_(bytes);
         }
