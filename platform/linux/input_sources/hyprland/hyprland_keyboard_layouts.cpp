@@ -16,21 +16,21 @@ namespace {
 constexpr std::size_t kLongestEventLine = 64 * 1024;
 
 // Hyprland answers each request on its own connection and then closes it.
-std::optional<std::string> request(const std::string& socketPath, const std::string& text) {
-    const Deadline deadline = exchangeDeadline();
+SocketReply request(const std::string& socketPath, const std::string& text, Deadline deadline) {
     UnixSocket socket(socketPath, deadline);
-    if (!socket.writeAll(text, deadline)) {
-        return std::nullopt;
+    std::optional<std::string> reply;
+    if (socket.writeAll(text, deadline)) {
+        reply = socket.readToEnd(deadline);
     }
-    return socket.readToEnd(deadline);
+    return {std::move(reply), socket.failure()};
 }
 
 bool changesLayouts(std::string_view line) {
     return line.starts_with("activelayout>>") || line.starts_with("configreloaded>>");
 }
 
-std::optional<KeyboardLayouts> mainKeyboard(const std::optional<std::string>& reply) {
-    const auto keyboard = reply ? mainKeyboardFromDevices(*reply) : std::nullopt;
+std::optional<KeyboardLayouts> mainKeyboard(const SocketReply& reply) {
+    const auto keyboard = reply.text ? mainKeyboardFromDevices(*reply.text) : std::nullopt;
     if (!keyboard) {
         return std::nullopt;
     }
@@ -49,36 +49,51 @@ bool folderOfUserAlone(const std::string& path) {
 HyprlandKeyboardLayouts::HyprlandKeyboardLayouts(HyprlandSockets sockets)
     : CompositorLayouts("Hyprland", "hyprland:"), sockets_(std::move(sockets)) {}
 
+// Only the unfinished line is kept, and only up to kLongestEventLine: the rest of a longer
+// one is skipped up to its newline.
 void HyprlandKeyboardLayouts::takeEvents(std::string_view bytes) {
-    partialLine_.append(bytes);
-    std::string_view rest = partialLine_;
-    for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-        if (changesLayouts(rest.substr(0, end))) {
-            forget();
+    for (auto end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
+        if (!skippingLine_) {
+            partialLine_.append(bytes.substr(0, end));
+            if (changesLayouts(partialLine_)) {
+                forget();
+            }
         }
-        rest.remove_prefix(end + 1);
+        partialLine_.clear();
+        skippingLine_ = false;
+        bytes.remove_prefix(end + 1);
     }
-    partialLine_ = std::string(rest);
+    if (skippingLine_) {
+        return;
+    }
+    partialLine_.append(bytes.substr(0, kLongestEventLine + 1 - partialLine_.size()));
     if (partialLine_.size() > kLongestEventLine) {
         partialLine_.clear();
+        skippingLine_ = true;
         forget();
+        reportFailure("events", "a line longer than 64 KiB, skipped");
     }
 }
 
 std::optional<LayoutSnapshot> HyprlandKeyboardLayouts::readSnapshot() {
     watchEvents([this]() -> std::optional<UnixSocket> {
         partialLine_.clear();
-        UnixSocket socket(sockets_.events, exchangeDeadline());
-        return socket.connected() ? std::optional(std::move(socket)) : std::nullopt;
+        skippingLine_ = false;
+        UnixSocket socket(sockets_.events, turnDeadline());
+        if (!socket.connected()) {
+            reportFailure("events", socket.failure());
+            return std::nullopt;
+        }
+        return std::optional(std::move(socket));
     });
-    const auto reply = request(sockets_.requests, "j/devices");
+    const SocketReply reply = request(sockets_.requests, "j/devices", turnDeadline());
     return snapshotFrom("devices", reply, mainKeyboard(reply), "no keyboard with layouts");
 }
 
 bool HyprlandKeyboardLayouts::requestLayout(unsigned index) {
     const std::string command = "switchxkblayout all " + std::to_string(index);
-    const auto reply = request(sockets_.requests, command);
-    return commandCarriedOut(command, reply, reply == "ok");
+    const SocketReply reply = request(sockets_.requests, command, turnDeadline());
+    return commandCarriedOut(command, reply, reply.text == "ok");
 }
 
 HyprlandSockets socketsFor(const std::string& signature, const std::string& runtimeDirectory,

@@ -23,11 +23,14 @@ public:
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
     bool requestLayout(unsigned index) override;
-    // Events are lines; one may arrive in pieces.
+    // Events are lines; one may arrive in pieces, and one longer than 64 KiB is skipped with
+    // a failure line.
     void takeEvents(std::string_view bytes) override;
 
     HyprlandSockets sockets_;
     std::string partialLine_;
+    // Whether the bytes up to the next newline belong to a line too long to keep.
+    bool skippingLine_ = false;
 };
 
 // The sockets of the instance with this signature: under runtimeDirectory/hypr/ where that

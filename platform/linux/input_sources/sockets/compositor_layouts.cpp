@@ -1,5 +1,6 @@
 #include "platform/linux/input_sources/sockets/compositor_layouts.h"
 
+#include <QTimer>
 #include <chrono>
 #include <utility>
 
@@ -13,8 +14,13 @@ CompositorLayouts::CompositorLayouts(std::string service, std::string prefix)
 
 CompositorLayouts::~CompositorLayouts() = default;
 
-Deadline exchangeDeadline() {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestCallMilliseconds);
+Deadline CompositorLayouts::turnDeadline() {
+    if (!turnDeadline_) {
+        turnDeadline_ =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestCallMilliseconds);
+        QTimer::singleShot(0, &turnContext_, [this] { turnDeadline_.reset(); });
+    }
+    return *turnDeadline_;
 }
 
 void CompositorLayouts::reportFailure(const std::string& request, const std::string& why) const {
@@ -32,17 +38,18 @@ void CompositorLayouts::watchEvents(const std::function<std::optional<UnixSocket
     }
     events_ = std::make_unique<SocketEventStream>(
         std::move(*socket), [this](std::string_view bytes) { takeEvents(bytes); },
-        [this] {
+        [this](const std::string& why) {
+            reportFailure("events", why);
             forget();
             events_.reset();
         });
 }
 
 std::optional<LayoutSnapshot> CompositorLayouts::snapshotFrom(
-    const std::string& request, const std::optional<std::string>& reply,
+    const std::string& request, const SocketReply& reply,
     const std::optional<KeyboardLayouts>& keyboard, const char* noKeyboard) const {
-    if (!reply || !keyboard) {
-        reportFailure(request, reply ? noKeyboard : "no answer");
+    if (!reply.text || !keyboard) {
+        reportFailure(request, reply.text ? noKeyboard : reply.failure);
         return std::nullopt;
     }
     LayoutSnapshot snapshot{{}, keyboard->activeIndex};
@@ -52,11 +59,10 @@ std::optional<LayoutSnapshot> CompositorLayouts::snapshotFrom(
     return snapshot;
 }
 
-bool CompositorLayouts::commandCarriedOut(const std::string& command,
-                                          const std::optional<std::string>& reply,
+bool CompositorLayouts::commandCarriedOut(const std::string& command, const SocketReply& reply,
                                           bool carriedOut) const {
-    if (!reply || !carriedOut) {
-        reportFailure(command, reply ? *reply : "no answer");
+    if (!reply.text || !carriedOut) {
+        reportFailure(command, reply.text ? *reply.text : reply.failure);
         return false;
     }
     return true;

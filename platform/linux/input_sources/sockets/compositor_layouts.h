@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,13 +21,13 @@ struct KeyboardLayouts {
     unsigned activeIndex = 0;
 };
 
-// kLongestCallMilliseconds from now: the bound of one exchange with a compositor.
-Deadline exchangeDeadline();
-
-// A compositor's layouts through its IPC sockets, by index: each exchange bounded by
-// kLongestCallMilliseconds, a selection answered without the new state (so a read follows
-// it), failures said as "<service> <request>: <why>", and an event stream that drops the
-// snapshot when it starts, when the compositor closes it, and on the events that matter.
+// A compositor's layouts through its IPC sockets, by index: all exchanges of one turn of the
+// event loop (a switch's list, current, selection and read-back) share one deadline,
+// kLongestCallMilliseconds after the first of them, so a silent compositor holds a switch no
+// longer than that; a selection answered without the new state (so a read follows it);
+// failures said as "<service> <request>: <why>"; and an event stream that drops the snapshot
+// when it starts, when it ends (the compositor closed it, or it flooded and was dropped, said
+// in a failure line), and on the events that matter.
 class CompositorLayouts : public IndexedLayouts {
 public:
     ~CompositorLayouts() override;
@@ -38,19 +39,22 @@ protected:
 
     void reportFailure(const std::string& request, const std::string& why) const;
 
+    // The deadline of every exchange in this turn of the event loop: the first call opens it,
+    // the next turn closes it.
+    Deadline turnDeadline();
+
     // Unless a stream runs: drops the snapshot and starts one on the socket subscribe() gives
-    // (none when that failed); every chunk that arrives goes to takeEvents.
+    // (none when that failed, having said why); every chunk that arrives goes to takeEvents.
     void watchEvents(const std::function<std::optional<UnixSocket>()>& subscribe);
 
     // The snapshot of the keyboard read from the reply to request; none after a failure line
-    // (no reply, or noKeyboard when the reply describes no keyboard).
-    std::optional<LayoutSnapshot> snapshotFrom(const std::string& request,
-                                               const std::optional<std::string>& reply,
+    // (why there is no reply, or noKeyboard when the reply describes no keyboard).
+    std::optional<LayoutSnapshot> snapshotFrom(const std::string& request, const SocketReply& reply,
                                                const std::optional<KeyboardLayouts>& keyboard,
                                                const char* noKeyboard) const;
 
     // Whether the reply to a command says it was carried out; a failure line when not.
-    bool commandCarriedOut(const std::string& command, const std::optional<std::string>& reply,
+    bool commandCarriedOut(const std::string& command, const SocketReply& reply,
                            bool carriedOut) const;
 
 private:
@@ -62,6 +66,9 @@ private:
     std::string service_;
     std::string prefix_;
     std::unique_ptr<SocketEventStream> events_;
+    std::optional<Deadline> turnDeadline_;
+    // Context of the timer that closes the turn's deadline.
+    QObject turnContext_;
 };
 
 }  // namespace keyturn::platform::input_sources

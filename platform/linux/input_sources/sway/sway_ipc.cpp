@@ -1,6 +1,7 @@
 #include "platform/linux/input_sources/sway/sway_ipc.h"
 
 #include <cstring>
+#include <utility>
 
 namespace keyturn::platform::input_sources::sway {
 
@@ -8,8 +9,6 @@ namespace {
 
 constexpr std::string_view kMagic = "i3-ipc";
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
-// Replies beyond this are not what we asked for; reading them would only cost memory.
-constexpr std::uint32_t kLongestReply = 16 * 1024 * 1024;
 constexpr std::uint32_t kEventBit = 0x80000000u;
 
 std::uint32_t wordAt(const std::string& header, std::size_t offset) {
@@ -30,34 +29,36 @@ std::string encodeIpcMessage(IpcType type, std::string_view payload) {
     return message;
 }
 
-// Events that arrive on a subscribed connection before the reply are skipped.
-std::optional<std::string> exchangeIpcMessage(UnixSocket& socket, IpcType type,
-                                              std::string_view payload, Deadline deadline) {
+// Events that arrive on a subscribed connection before the reply are skipped. A reply's
+// length is checked before its body is read, so an overlong one costs nothing.
+SocketReply exchangeIpcMessage(UnixSocket& socket, IpcType type, std::string_view payload,
+                               Deadline deadline) {
     if (!socket.writeAll(encodeIpcMessage(type, payload), deadline)) {
-        return std::nullopt;
+        return {std::nullopt, socket.failure()};
     }
     while (true) {
         const auto header = socket.readExactly(kHeaderSize, deadline);
         if (!header || !header->starts_with(kMagic)) {
-            return std::nullopt;
+            return {std::nullopt, header ? "not an i3-ipc reply" : socket.failure()};
         }
         const std::uint32_t length = wordAt(*header, kMagic.size());
         const std::uint32_t replyType = wordAt(*header, kMagic.size() + sizeof(std::uint32_t));
-        if (length > kLongestReply) {
-            return std::nullopt;
+        if (length > kLongestReplyBytes) {
+            return {std::nullopt,
+                    "reply of " + std::to_string(length) + " bytes, longer than 1 MiB, refused"};
         }
         auto body = socket.readExactly(length, deadline);
         if (!body || replyType == static_cast<std::uint32_t>(type)) {
-            return body;
+            return {std::move(body), socket.failure()};
         }
         if ((replyType & kEventBit) == 0) {
-            return std::nullopt;
+            return {std::nullopt, "a reply of another type"};
         }
     }
 }
 
-std::optional<std::string> requestIpc(const std::string& socketPath, IpcType type,
-                                      std::string_view payload, Deadline deadline) {
+SocketReply requestIpc(const std::string& socketPath, IpcType type, std::string_view payload,
+                       Deadline deadline) {
     UnixSocket socket(socketPath, deadline);
     return exchangeIpcMessage(socket, type, payload, deadline);
 }

@@ -21,12 +21,13 @@ enum class IpcType : std::uint32_t {
 std::string encodeIpcMessage(IpcType type, std::string_view payload);
 
 // Sends one message on the connection and reads the reply of the same type; its payload, or
-// none when the socket failed, the deadline passed or the reply is not one of sway's.
-std::optional<std::string> exchangeIpcMessage(UnixSocket& socket, IpcType type,
-                                              std::string_view payload, Deadline deadline);
+// why there is none: the socket failed, the deadline passed, the reply is longer than
+// kLongestReplyBytes or is not one of sway's.
+SocketReply exchangeIpcMessage(UnixSocket& socket, IpcType type, std::string_view payload,
+                               Deadline deadline);
 
 // The same on a connection of its own to the socket at the path.
-std::optional<std::string> requestIpc(const std::string& socketPath, IpcType type,
-                                      std::string_view payload, Deadline deadline);
+SocketReply requestIpc(const std::string& socketPath, IpcType type, std::string_view payload,
+                       Deadline deadline);
 
 }  // namespace keyturn::platform::input_sources::sway

@@ -15,8 +15,8 @@ std::string socketFromEnvironment() {
 }
 
 // The first keyboard whose layouts all have names.
-std::optional<KeyboardLayouts> firstKeyboard(const std::optional<std::string>& reply) {
-    const auto keyboards = reply ? keyboardsFromInputs(*reply) : std::nullopt;
+std::optional<KeyboardLayouts> firstKeyboard(const SocketReply& reply) {
+    const auto keyboards = reply.text ? keyboardsFromInputs(*reply.text) : std::nullopt;
     if (!keyboards || keyboards->empty()) {
         return std::nullopt;
     }
@@ -29,10 +29,12 @@ SwayKeyboardLayouts::SwayKeyboardLayouts(std::string socketPath)
     : CompositorLayouts("sway IPC", "sway:"), socketPath_(std::move(socketPath)) {}
 
 std::optional<UnixSocket> SwayKeyboardLayouts::subscribeToInputEvents() {
-    const Deadline deadline = exchangeDeadline();
+    const Deadline deadline = turnDeadline();
     UnixSocket socket(socketPath_, deadline);
-    const auto reply = exchangeIpcMessage(socket, IpcType::subscribe, R"(["input"])", deadline);
-    if (!reply || reply->find("true") == std::string::npos) {
+    const SocketReply reply =
+        exchangeIpcMessage(socket, IpcType::subscribe, R"(["input"])", deadline);
+    if (!reply.text || reply.text->find("true") == std::string::npos) {
+        reportFailure("subscribe", reply.text ? *reply.text : reply.failure);
         return std::nullopt;
     }
     return socket;
@@ -44,7 +46,7 @@ void SwayKeyboardLayouts::takeEvents(std::string_view) {
 
 std::optional<LayoutSnapshot> SwayKeyboardLayouts::readSnapshot() {
     watchEvents([this] { return subscribeToInputEvents(); });
-    const auto reply = requestIpc(socketPath_, IpcType::getInputs, "", exchangeDeadline());
+    const SocketReply reply = requestIpc(socketPath_, IpcType::getInputs, "", turnDeadline());
     return snapshotFrom("get_inputs", reply, firstKeyboard(reply),
                         "no keyboard with named layouts");
 }
@@ -53,8 +55,8 @@ std::optional<LayoutSnapshot> SwayKeyboardLayouts::readSnapshot() {
 bool SwayKeyboardLayouts::requestLayout(unsigned index) {
     const std::string command =
         "input \"type:keyboard\" xkb_switch_layout " + std::to_string(index);
-    const auto reply = requestIpc(socketPath_, IpcType::runCommand, command, exchangeDeadline());
-    return commandCarriedOut(command, reply, reply && commandsSucceeded(*reply));
+    const SocketReply reply = requestIpc(socketPath_, IpcType::runCommand, command, turnDeadline());
+    return commandCarriedOut(command, reply, reply.text && commandsSucceeded(*reply.text));
 }
 
 ProviderCandidate swayCandidate() {
