@@ -78,6 +78,7 @@ void dropPreferencesControls(AppController& c) {
     c.key2PopupButton.reset();
     c.hotkeysEnabledCheckbox.reset();
     c.orderInsensitiveCheckbox.reset();
+    c.chordAloneOnlyCheckbox.reset();
     c.launchAtLoginCheckbox.reset();
 }
 

@@ -42,6 +42,7 @@ public:
     void applySelectedKey2Option(Key2Option option);
     void hotkeysEnabledCheckboxClicked(platform::ui::Control& sender);
     void orderInsensitiveCheckboxClicked(platform::ui::Control& sender);
+    void chordAloneOnlyCheckboxClicked(platform::ui::Control& sender);
     void launchAtLoginCheckboxClicked(platform::ui::Control& sender);
     void closePreferences();
     void updatePreferencesUI();
@@ -54,7 +55,7 @@ public:
     void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 
-    // The 24 references, in this order; all absent until filled.
+    // The 25 references, in this order; all absent until filled.
     std::shared_ptr<platform::ui::StatusItem> statusItem;
     std::shared_ptr<platform::ui::Window> aboutWindow;
     std::shared_ptr<platform::ui::Window> preferencesWindow;
@@ -78,6 +79,7 @@ public:
     std::shared_ptr<platform::ui::PopUpButton> key2PopupButton;
     std::shared_ptr<platform::ui::Checkbox> hotkeysEnabledCheckbox;
     std::shared_ptr<platform::ui::Checkbox> orderInsensitiveCheckbox;
+    std::shared_ptr<platform::ui::Checkbox> chordAloneOnlyCheckbox;
     std::shared_ptr<platform::ui::Checkbox> launchAtLoginCheckbox;
 
 private:

@@ -22,6 +22,7 @@ void loadSettings() {
     selectedKey2Option = loadSelectedKey2Option();
     hotkeysEnabled = loadHotkeysEnabled(hotkeysEnabledSettingsKey);
     orderInsensitiveEnabled = loadHotkeysEnabled(orderInsensitiveSettingsKey);
+    chordAloneOnlyEnabled = loadHotkeysEnabled(chordAloneOnlySettingsKey, false);
 }
 
 // What start-up made on the platform goes before the platform does: the backend's toolkit and

@@ -60,6 +60,9 @@ void runPressMode(const std::string& source) {
 }
 
 void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::string& source) {
+    if (!matchedShiftDown || !selectedKey2Down) {
+        comboInterruptedByKey = false;
+    }
     if (!matchedShiftDown) {
         // Shift let go before the second key: the combination is dropped without a word.
         comboActive = false;
@@ -72,7 +75,7 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
         comboActive = false;
         return;
     }
-    if (selectedKey2Down && !comboActive) {
+    if (selectedKey2Down && !comboActive && !comboInterruptedByKey) {
         comboActive = true;
         logCombination("log.comboEntered", source);
     }
@@ -81,6 +84,12 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
         requestInputSourceSwitch(shortcutDescription(), source);
         comboActive = false;
     }
+}
+
+// Whether a key going down now keeps the held combination from switching.
+bool keyDownInterruptsCombination() {
+    return chordAloneOnlyEnabled && hotkeysEnabled && !orderInsensitiveEnabled &&
+           matchedShiftDown && selectedKey2Down;
 }
 
 }  // namespace
@@ -127,6 +136,14 @@ void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::st
 
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source) {
     logTypedKey("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source});
+    if (!keyDownInterruptsCombination()) {
+        return;
+    }
+    comboInterruptedByKey = true;
+    if (comboActive) {
+        logCombination("log.comboCancelledOtherKey", source);
+    }
+    comboActive = false;
 }
 
 }  // namespace keyturn

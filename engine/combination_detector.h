@@ -10,7 +10,8 @@ namespace keyturn {
 bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode, const std::string& source);
 // Handles one flags-changed event from either source.
 void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::string& source);
-// Logs one key-down event from either source.
+// Logs one key-down event from either source; in release mode, when only a combination pressed
+// alone counts, a key going down while it is held cancels it.
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source);
 
 }  // namespace keyturn

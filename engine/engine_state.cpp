@@ -6,6 +6,7 @@ ShiftOption selectedShiftOption = ShiftOption::any;
 Key2Option selectedKey2Option = Key2Option::controlAny;
 bool hotkeysEnabled = true;
 bool orderInsensitiveEnabled = true;
+bool chordAloneOnlyEnabled = false;
 
 bool comboActive = false;
 bool shiftDown = false;
@@ -23,6 +24,7 @@ bool leftOptionDown = false;
 bool rightOptionDown = false;
 bool selectedKey2Down = false;
 bool extraModifierDown = false;
+bool comboInterruptedByKey = false;
 
 std::optional<std::string> lastDiagnosticState;
 platform::TimePoint lastSwitchRequestedAt = platform::distantPast();
@@ -35,7 +37,7 @@ void resetEngineState() {
     for (bool* flag : {&comboActive, &shiftDown, &matchedShiftDown, &leftShiftDown, &rightShiftDown,
                        &controlDown, &commandDown, &optionDown, &leftControlDown, &rightControlDown,
                        &leftCommandDown, &rightCommandDown, &leftOptionDown, &rightOptionDown,
-                       &selectedKey2Down, &extraModifierDown}) {
+                       &selectedKey2Down, &extraModifierDown, &comboInterruptedByKey}) {
         *flag = false;
     }
     lastDiagnosticState.reset();

@@ -15,6 +15,8 @@ extern ShiftOption selectedShiftOption;
 extern Key2Option selectedKey2Option;
 extern bool hotkeysEnabled;
 extern bool orderInsensitiveEnabled;
+// Release mode only: any other key pressed while the combination is held cancels it.
+extern bool chordAloneOnlyEnabled;
 
 // The detector's latch and the key flags, declared together in this order.
 extern bool comboActive;
@@ -33,6 +35,10 @@ extern bool leftOptionDown;
 extern bool rightOptionDown;
 extern bool selectedKey2Down;
 extern bool extraModifierDown;
+
+// Another key went down while the combination was held: it may not be entered again until
+// Shift or the second key is let go.
+extern bool comboInterruptedByKey;
 
 extern std::optional<std::string> lastDiagnosticState;
 extern platform::TimePoint lastSwitchRequestedAt;

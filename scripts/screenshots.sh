@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Photographs the Preferences, Diagnostics and About windows in English, German, Japanese and
-# Simplified Chinese, with the shipped strings tables, as a private Xvfb shows them. The
-# pictures go to BUILD/screenshots/.
+# Photographs the Preferences, Diagnostics and About windows in every language with a shipped
+# strings table, as a private Xvfb shows them. The pictures go to BUILD/screenshots/.
 #
 #   scripts/screenshots.sh [BUILD]      (BUILD defaults to build)
 set -euo pipefail

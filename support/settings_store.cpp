@@ -12,6 +12,7 @@ std::string shiftSettingsKey;
 std::string languageSettingsKey;
 std::string hotkeysEnabledSettingsKey;
 std::string orderInsensitiveSettingsKey;
+std::string chordAloneOnlySettingsKey;
 std::string launchAtLoginSettingsKey;
 
 namespace {
@@ -48,6 +49,7 @@ void setSettingsKeyNames() {
     settingsKey = "ShiftToModifierOption";
     hotkeysEnabledSettingsKey = "HotkeysEnabled";
     orderInsensitiveSettingsKey = "ShiftOrderInsensitiveEnabled";
+    chordAloneOnlySettingsKey = "ChordAloneOnlyEnabled";
     launchAtLoginSettingsKey = "LaunchAtLoginEnabled";
 }
 
@@ -71,9 +73,9 @@ Key2Option loadSelectedKey2Option() {
     return Key2Option::init(*stored).value_or(olderKey2Option(*stored));
 }
 
-bool loadHotkeysEnabled(const std::string& key) {
+bool loadHotkeysEnabled(const std::string& key, bool whenAbsent) {
     if (!defaults().objectForKey(key)) {
-        return true;
+        return whenAbsent;
     }
     return defaults().boolForKey(key);
 }

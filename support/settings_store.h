@@ -13,9 +13,10 @@ extern std::string shiftSettingsKey;
 extern std::string languageSettingsKey;
 extern std::string hotkeysEnabledSettingsKey;
 extern std::string orderInsensitiveSettingsKey;
+extern std::string chordAloneOnlySettingsKey;
 extern std::string launchAtLoginSettingsKey;
 
-// Sets the six key names (a start-up step).
+// Sets the seven key names (a start-up step).
 void setSettingsKeyNames();
 
 // The stored interface language; `system` when nothing usable is stored.
@@ -24,8 +25,8 @@ AppLanguage loadAppLanguage();
 ShiftOption loadSelectedShiftOption();
 // The stored second key; older values are still understood; `controlAny` otherwise.
 Key2Option loadSelectedKey2Option();
-// A stored Boolean setting; true when the key was never stored.
-bool loadHotkeysEnabled(const std::string& key);
+// A stored Boolean setting; whenAbsent when the key was never stored.
+bool loadHotkeysEnabled(const std::string& key, bool whenAbsent = true);
 
 void saveAppLanguage(AppLanguage language);
 void saveSelectedShiftOption(ShiftOption option);

@@ -1,4 +1,4 @@
-// The Preferences window: interface language, the two keys of the combination, the two
+// The Preferences window: interface language, the two keys of the combination, the three
 // detection switches and launch at login. Every change takes effect at once; there is no OK.
 
 #include <algorithm>
@@ -104,7 +104,7 @@ void applyKeyOption(AppController& controller, Option option, Option& global,
     controller.updateStatusItem();
 }
 
-// The body shared by the two detection switches.
+// The body shared by the three detection switches.
 void applyDetectionSwitch(AppController& controller, ui::Control& sender, bool& global,
                           const std::string& settingsKey) {
     global = isChecked(sender);
@@ -137,6 +137,9 @@ void AppController::createPreferencesWindow() {
     auto orderCheckbox = toolkit().checkboxWithTitle(
         tr("preferences.orderInsensitive"),
         senderAction(*this, &AppController::orderInsensitiveCheckboxClicked));
+    auto aloneCheckbox = toolkit().checkboxWithTitle(
+        tr("preferences.chordAloneOnly"),
+        senderAction(*this, &AppController::chordAloneOnlyCheckboxClicked));
     auto loginCheckbox = toolkit().checkboxWithTitle(
         tr("preferences.launchAtLogin"),
         senderAction(*this, &AppController::launchAtLoginCheckboxClicked));
@@ -145,14 +148,15 @@ void AppController::createPreferencesWindow() {
     auto closeButton =
         roundedButton(tr("common.close"), plainAction(*this, &AppController::closePreferences));
     closeButton->setKeyEquivalent("\r");
-    addSubviews(*content,
-                {languageLabel, languagePopUp, key1Label, key2Label, shiftPopUp, plusLabel,
-                 key2PopUp, hotkeysCheckbox, orderCheckbox, loginCheckbox, hint, closeButton});
+    addSubviews(*content, {languageLabel, languagePopUp, key1Label, key2Label, shiftPopUp,
+                           plusLabel, key2PopUp, hotkeysCheckbox, orderCheckbox, aloneCheckbox,
+                           loginCheckbox, hint, closeButton});
     languagePopupButton = languagePopUp;
     shiftPopupButton = shiftPopUp;
     key2PopupButton = key2PopUp;
     hotkeysEnabledCheckbox = hotkeysCheckbox;
     orderInsensitiveCheckbox = orderCheckbox;
+    chordAloneOnlyCheckbox = aloneCheckbox;
     launchAtLoginCheckbox = loginCheckbox;
 
     ui::View& c = *content;
@@ -191,9 +195,13 @@ void AppController::createPreferencesWindow() {
         orderCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
         orderCheckbox->topAnchor().constraintEqualToAnchor(hotkeysCheckbox->bottomAnchor(), 12),
 
+        aloneCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
+        aloneCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
+        aloneCheckbox->topAnchor().constraintEqualToAnchor(orderCheckbox->bottomAnchor(), 12),
+
         loginCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
         loginCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
-        loginCheckbox->topAnchor().constraintEqualToAnchor(orderCheckbox->bottomAnchor(), 12),
+        loginCheckbox->topAnchor().constraintEqualToAnchor(aloneCheckbox->bottomAnchor(), 12),
 
         hint->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
         hint->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
@@ -259,6 +267,10 @@ void AppController::orderInsensitiveCheckboxClicked(ui::Control& sender) {
     applyDetectionSwitch(*this, sender, orderInsensitiveEnabled, orderInsensitiveSettingsKey);
 }
 
+void AppController::chordAloneOnlyCheckboxClicked(ui::Control& sender) {
+    applyDetectionSwitch(*this, sender, chordAloneOnlyEnabled, chordAloneOnlySettingsKey);
+}
+
 void AppController::launchAtLoginCheckboxClicked(ui::Control& sender) {
     const bool enabled = isChecked(sender);
     saveBoolSetting(enabled, launchAtLoginSettingsKey);
@@ -287,6 +299,11 @@ void AppController::updatePreferencesUI() {
     if (orderInsensitiveCheckbox) {
         orderInsensitiveCheckbox->setState(stateOf(orderInsensitiveEnabled));
         orderInsensitiveCheckbox->setEnabled(hotkeysEnabled);
+    }
+    if (chordAloneOnlyCheckbox) {
+        // Press mode switches before any other key can come, so the choice means nothing there.
+        chordAloneOnlyCheckbox->setState(stateOf(chordAloneOnlyEnabled));
+        chordAloneOnlyCheckbox->setEnabled(hotkeysEnabled && !orderInsensitiveEnabled);
     }
     const bool launchAtLogin = loadHotkeysEnabled(launchAtLoginSettingsKey);
     if (!launchAtLoginCheckbox) {

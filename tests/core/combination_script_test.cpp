@@ -40,6 +40,7 @@ struct Settings {
     ShiftOption shift;
     Key2Option key2;
     bool hotkeys;
+    bool aloneOnly = false;
 };
 
 struct Script {
@@ -75,6 +76,7 @@ const std::string state = "log.state";
 const std::string entered = "log.comboEntered";
 const std::string fired = "log.key2TappedReleased";
 const std::string cancelled = "log.comboCancelledExtraModifier";
+const std::string cancelledByKey = "log.comboCancelledOtherKey";
 const std::string detected = "log.comboDetectedOrderInsensitive";
 const std::string ended = "log.comboEndedOrderInsensitive";
 const std::string disabledIgnore = "log.hotkeysDisabledIgnore";
@@ -88,6 +90,8 @@ constexpr Settings press{true, ShiftOption::any, Key2Option::controlAny, true};
 constexpr Settings release{false, ShiftOption::any, Key2Option::controlAny, true};
 constexpr Settings pressOff{true, ShiftOption::any, Key2Option::controlAny, false};
 constexpr Settings releaseOff{false, ShiftOption::any, Key2Option::controlAny, false};
+constexpr Settings releaseAlone{false, ShiftOption::any, Key2Option::controlAny, true, true};
+constexpr Settings pressAlone{true, ShiftOption::any, Key2Option::controlAny, true, true};
 
 // Device bits the tap's word carries beside the family bits (left Shift, left Control).
 constexpr std::uint64_t kLeftShiftDevice = 0x2;
@@ -158,6 +162,72 @@ const Script kScripts[] = {
       {flagsChanged, kCapsLock, SH | CAPS, tap, 100, {state}},
       {flagsChanged, kLeftControl, SH | CT | CAPS, tap, 200, {state}},
       {flagsChanged, kLeftControl, SH | CAPS, tap, 300, {state, fired, accepted, switched}}}},
+
+    // Release mode, only a combination pressed alone switches. With the choice off, ordinary
+    // keys change nothing (above).
+    {"alone: a letter while held cancels with one line, for both sources' reports",
+     releaseAlone,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {keyDown, kLetterA, SH | CT, tap, 150, {typed, cancelledByKey}},
+      {keyDown, kLetterA, SH | CT, monitor, 151, {typed}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state}},
+      {flagsChanged, kLeftShift, 0, tap, 300, {state}}}},
+    {"alone: once cancelled, nothing enters again until the second key is let go",
+     releaseAlone,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {keyDown, kLetterA, SH | CT, tap, 150, {typed, cancelledByKey}},
+      // A late report of Control down, past the duplicate window.
+      {flagsChanged, kLeftControl, SH | CT, monitor, 180, {}},
+      {flagsChanged, kLeftCommand, SH | CT | CM, tap, 200, {state}},
+      {flagsChanged, kLeftCommand, SH | CT, tap, 250, {state}},
+      {flagsChanged, kCapsLock, SH | CT | CAPS, tap, 270, {}},
+      {flagsChanged, kLeftControl, SH | CAPS, tap, 300, {state}},
+      {flagsChanged, kLeftControl, SH | CT | CAPS, tap, 400, {state, entered}},
+      {flagsChanged, kLeftControl, SH | CAPS, tap, 500, {state, fired, accepted, switched}}}},
+    {"alone: Shift let go after a letter lets the combination be entered anew",
+     releaseAlone,
+     {{flagsChanged, kLeftControl, CT, tap, 0, {state}},
+      {flagsChanged, kLeftShift, SH | CT, tap, 100, {state, entered}},
+      {keyDown, kLetterA, SH | CT, tap, 150, {typed, cancelledByKey}},
+      {flagsChanged, kLeftShift, CT, tap, 200, {state}},
+      {flagsChanged, kLeftShift, SH | CT, tap, 300, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 400, {state, fired, accepted, switched}}}},
+    {"alone: a letter under an extra modifier keeps its release from entering",
+     releaseAlone,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kLeftOption, SH | CT | OP, tap, 150, {state, cancelled}},
+      {keyDown, kLetterA, SH | CT | OP, tap, 200, {typed}},
+      {flagsChanged, kLeftOption, SH | CT, tap, 250, {state}},
+      {flagsChanged, kLeftControl, SH, tap, 300, {state}}}},
+    {"alone: another modifier is no such key: it cancels and enters again as before",
+     releaseAlone,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
+      {flagsChanged, kRightShift, SH | CT, tap, 120, {state}},
+      {flagsChanged, kLeftCommand, SH | CT | CM, tap, 200, {state, cancelled}},
+      {flagsChanged, kLeftCommand, SH | CT, tap, 300, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 400, {state, fired, accepted, switched}}}},
+    {"alone: keys before and after the combination, and a long hold, still switch",
+     releaseAlone,
+     {{keyDown, kLetterA, 0, tap, 0, {typed}},
+      {flagsChanged, kLeftShift, SH, tap, 100, {state}},
+      {keyDown, kLetterA, SH, tap, 150, {typed}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 200, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 10200, {state, fired, accepted, switched}},
+      {keyDown, kLetterA, SH, tap, 10300, {typed}},
+      {flagsChanged, kLeftShift, 0, tap, 10400, {state}},
+      {flagsChanged, kLeftControl, CT, tap, 10500, {state}},
+      {keyDown, kLetterA, CT, tap, 10600, {typed}}}},
+    {"alone, press mode: switches at the press; a letter then changes nothing",
+     pressAlone,
+     {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, detected, accepted, switched}},
+      {keyDown, kLetterA, SH | CT, tap, 150, {typed}},
+      {flagsChanged, kLeftControl, SH, tap, 200, {state, ended}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 500, {state, detected, accepted, switched}}}},
 
     // Press mode.
     {"press: fires when both are down, ends on release, fires again",
@@ -353,6 +423,7 @@ TEST_P(CombinationScriptTest, GivesTheLinesAndRequestsOfEveryStep) {
     selectedShiftOption = script.settings.shift;
     selectedKey2Option = script.settings.key2;
     hotkeysEnabled = script.settings.hotkeys;
+    chordAloneOnlyEnabled = script.settings.aloneOnly;
     platform.inputSources.addLayout("xkb:us");
     platform.inputSources.addLayout("xkb:de");
     platform.inputSources.currentHandle = 1;

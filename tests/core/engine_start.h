@@ -16,6 +16,7 @@ inline void startEngineWithDefaults() {
     selectedKey2Option = Key2Option::controlAny;
     hotkeysEnabled = true;
     orderInsensitiveEnabled = true;
+    chordAloneOnlyEnabled = false;
     resetDiagnosticLog();
     debugLogging = true;
 }

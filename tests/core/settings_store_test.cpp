@@ -66,6 +66,7 @@ TEST_F(SettingsStoreTest, KeyNamesAreTheStoredOnes) {
         {&settingsKey, "ShiftToModifierOption"},
         {&hotkeysEnabledSettingsKey, "HotkeysEnabled"},
         {&orderInsensitiveSettingsKey, "ShiftOrderInsensitiveEnabled"},
+        {&chordAloneOnlySettingsKey, "ChordAloneOnlyEnabled"},
         {&launchAtLoginSettingsKey, "LaunchAtLoginEnabled"},
     };
     for (const auto& [variable, text] : names) {
@@ -149,6 +150,19 @@ TEST_F(SettingsStoreTest, BooleanLoaderGivesTrueOnlyForAMissingOrTrueEntry) {
     }
 }
 
+// A setting that starts off reads false when never stored, and like the others otherwise.
+TEST_F(SettingsStoreTest, BooleanLoaderGivesTheAbsentValueForAMissingEntryOnly) {
+    const std::string& key = chordAloneOnlySettingsKey;
+    expectLoads<bool>(key, [&key] { return loadHotkeysEnabled(key, false); },
+                      {
+                          {std::nullopt, false},
+                          {true, true},
+                          {false, false},
+                          {std::string("YES"), true},
+                          {std::string("no"), false},
+                      });
+}
+
 // Booleans are stored as Booleans, so every reader of the store sees the same kind.
 TEST_F(SettingsStoreTest, EveryValueSavedIsLoadedBackAndFlushed) {
     int flushes = 0;
@@ -168,12 +182,13 @@ TEST_F(SettingsStoreTest, EveryValueSavedIsLoadedBackAndFlushed) {
         expectFlushed();
         EXPECT_EQ(loadSelectedKey2Option(), option);
     }
-    for (bool value : {false, true}) {
-        saveBoolSetting(value, orderInsensitiveSettingsKey);
-        expectFlushed();
-        EXPECT_EQ(platform.userDefaults.values.at(orderInsensitiveSettingsKey),
-                  DefaultsValue(value));
-        EXPECT_EQ(loadHotkeysEnabled(orderInsensitiveSettingsKey), value);
+    for (const std::string* key : {&orderInsensitiveSettingsKey, &chordAloneOnlySettingsKey}) {
+        for (bool value : {false, true}) {
+            saveBoolSetting(value, *key);
+            expectFlushed();
+            EXPECT_EQ(platform.userDefaults.values.at(*key), DefaultsValue(value));
+            EXPECT_EQ(loadHotkeysEnabled(*key, !value), value);
+        }
     }
 }
 

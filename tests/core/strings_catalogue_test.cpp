@@ -50,6 +50,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"preferences.key2", 0},
     {"preferences.enableHotkeys", 0},
     {"preferences.orderInsensitive", 0},
+    {"preferences.chordAloneOnly", 0},
     {"preferences.launchAtLogin", 0},
     {"preferences.inputMonitoringHint", 0},
     {"common.close", 0},
@@ -92,6 +93,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.comboEntered", 2},
     {"log.key2TappedReleased", 2},
     {"log.comboCancelledExtraModifier", 2},
+    {"log.comboCancelledOtherKey", 2},
     {"log.comboDetectedOrderInsensitive", 2},
     {"log.comboEndedOrderInsensitive", 2},
     {"log.requestSwitch", 2},
@@ -140,7 +142,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 112);
+static_assert(std::size(kCatalogue) == 114);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

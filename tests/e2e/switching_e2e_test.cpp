@@ -28,6 +28,7 @@ constexpr unsigned kControlL = 37;
 constexpr unsigned kAltL = 64;
 constexpr unsigned kAltR = 108;
 constexpr unsigned kSuperL = 133;
+constexpr unsigned kLetterT = 28;
 
 constexpr const char* kThreeLayouts = "-layout us,de,fr";
 constexpr const char* kSwitchedPrefix = "switched ";
@@ -83,6 +84,7 @@ struct Scenario {
     bool hotkeys;
     const char* keymap;  // setxkbmap arguments
     std::vector<Round> rounds;
+    bool aloneOnly = false;
 };
 
 class SwitchingEndToEndTest : public ::testing::Test {
@@ -118,6 +120,7 @@ protected:
         selectedKey2Option = scenario.key2;
         orderInsensitiveEnabled = scenario.orderInsensitive;
         hotkeysEnabled = scenario.hotkeys;
+        chordAloneOnlyEnabled = scenario.aloneOnly;
         resetEngineState();
         takeSelected();
     }
@@ -186,6 +189,17 @@ TEST_F(SwitchingEndToEndTest, CombinationSwitchesTheLayoutGroup) {
           {{down(kControlL), down(kShiftL)}, 1, {}},
           {{up(kControlL), up(kShiftL)}, 2, {"xkb:fr"}},
           {{down(kShiftL), down(kControlL), up(kShiftL), up(kControlL)}, 2, {}}}},
+        {"release mode, only alone: Ctrl+Shift+T does not switch, Ctrl+Shift alone does",
+         ShiftOption::any,
+         Key2Option::controlAny,
+         false,
+         true,
+         kThreeLayouts,
+         {{{down(kControlL), down(kShiftL), down(kLetterT), up(kLetterT), up(kControlL)}, 0, {}},
+          {{up(kShiftL)}, 0, {}},
+          {{down(kShiftL), down(kControlL), up(kControlL)}, 1, {"xkb:de"}},
+          {{up(kShiftL)}, 1, {}}},
+         true},
         {"press mode: a third modifier blocks",
          ShiftOption::any,
          Key2Option::controlAny,

@@ -176,6 +176,46 @@ INSTANTIATE_TEST_SUITE_P(
                                           orderInsensitiveSettingsKey, orderInsensitiveEnabled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Press mode switches before another key can come: the choice is offered in release mode only.
+TEST_F(PreferencesWindowTest, TheAloneCheckboxIsUsableOnlyInReleaseModeWithHotkeysOn) {
+    openPreferences();
+    auto& alone = *controller->chordAloneOnlyCheckbox;
+    EXPECT_FALSE(isEnabled(alone)) << "press mode";
+
+    click(*controller->orderInsensitiveCheckbox);
+    ASSERT_FALSE(orderInsensitiveEnabled);
+    EXPECT_TRUE(isEnabled(alone)) << "release mode";
+
+    click(*controller->hotkeysEnabledCheckbox);
+    EXPECT_FALSE(isEnabled(alone)) << "hotkeys off";
+    click(*controller->hotkeysEnabledCheckbox);
+    EXPECT_TRUE(isEnabled(alone)) << "hotkeys on again";
+
+    click(*controller->orderInsensitiveCheckbox);
+    EXPECT_FALSE(isEnabled(alone)) << "press mode again";
+}
+
+TEST_F(PreferencesWindowTest, EachAloneClickWritesTheSettingAndOneStateLine) {
+    orderInsensitiveEnabled = false;
+    openPreferences();
+    auto& alone = *controller->chordAloneOnlyCheckbox;
+    EXPECT_EQ(alone.state(), ui::ControlState::off);
+
+    for (const bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        comboActive = true;
+        const auto before = countOfLinesStartingWith("State: ");
+
+        click(alone);
+
+        EXPECT_EQ(chordAloneOnlyEnabled, expected);
+        EXPECT_EQ(stored(chordAloneOnlySettingsKey), DefaultsValue(expected));
+        EXPECT_EQ(countOfLinesStartingWith("State: "), before + 1);
+        EXPECT_FALSE(comboActive);
+        EXPECT_EQ(alone.state(), expected ? ui::ControlState::on : ui::ControlState::off);
+    }
+}
+
 TEST_F(PreferencesWindowTest, LaunchAtLoginClickWritesTheSettingAndTheLoginItemButNoStateLine) {
     runFromAppBundle();
     openPreferences();
@@ -208,6 +248,7 @@ TEST_P(HotkeysOff, DisablesTheKeyPopUpsAndTheOrderCheckboxOnly) {
     EXPECT_FALSE(isEnabled(*controller->shiftPopupButton));
     EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
     EXPECT_FALSE(isEnabled(*controller->orderInsensitiveCheckbox));
+    EXPECT_FALSE(isEnabled(*controller->chordAloneOnlyCheckbox));
     EXPECT_TRUE(isEnabled(*controller->languagePopupButton));
     EXPECT_TRUE(isEnabled(*controller->hotkeysEnabledCheckbox));
     EXPECT_TRUE(isEnabled(*controller->launchAtLoginCheckbox));
@@ -273,6 +314,7 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     pickWithMouse(*controller->shiftPopupButton, 2);
     pickWithKeyboard(*controller->key2PopupButton, 7);
     click(*controller->orderInsensitiveCheckbox);
+    click(*controller->chordAloneOnlyCheckbox);
     click(*controller->hotkeysEnabledCheckbox);
     const auto oldPreferences = controller->preferencesWindow;
     const auto oldDiagnostics = controller->diagnosticsWindow;
@@ -298,6 +340,7 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     EXPECT_EQ(selectedTitle(*controller->key2PopupButton), "左Option");
     EXPECT_EQ(controller->hotkeysEnabledCheckbox->state(), ui::ControlState::off);
     EXPECT_EQ(controller->orderInsensitiveCheckbox->state(), ui::ControlState::off);
+    EXPECT_EQ(controller->chordAloneOnlyCheckbox->state(), ui::ControlState::on);
     EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
 }
 

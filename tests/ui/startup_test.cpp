@@ -112,6 +112,7 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
         {settingsKey, DefaultsValue(std::string("OptionLeft"))},
         {hotkeysEnabledSettingsKey, DefaultsValue(false)},
         {orderInsensitiveSettingsKey, DefaultsValue(false)},
+        {chordAloneOnlySettingsKey, DefaultsValue(true)},
     };
     comboActive = true;
     leftShiftDown = true;
@@ -124,12 +125,23 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
     EXPECT_EQ(currentLanguage, AppLanguage::ja);
     EXPECT_FALSE(hotkeysEnabled);
     EXPECT_FALSE(orderInsensitiveEnabled);
+    EXPECT_TRUE(chordAloneOnlyEnabled);
     EXPECT_FALSE(comboActive);
     EXPECT_FALSE(leftShiftDown);
     EXPECT_FALSE(lastDiagnosticState);
     EXPECT_EQ(platform.userDefaults.writes, 0) << "defaults are never written back";
     EXPECT_EQ(platform.inputSources.combinations, std::vector<std::string>{"RightShift+OptionLeft"})
         << "the input sources hear of the loaded combination";
+}
+
+TEST_F(StartupTest, NeverStoredTheCombinationCountsPressedAloneOrNot) {
+    chordAloneOnlyEnabled = true;
+
+    runApplication();
+
+    EXPECT_FALSE(chordAloneOnlyEnabled);
+    EXPECT_TRUE(hotkeysEnabled);
+    EXPECT_TRUE(orderInsensitiveEnabled);
 }
 
 }  // namespace

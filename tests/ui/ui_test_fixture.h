@@ -198,6 +198,7 @@ inline const std::map<std::string, std::string>& englishTexts() {
         {"preferences.key2", "Second key"},
         {"preferences.enableHotkeys", "Enable"},
         {"preferences.orderInsensitive", "Either order"},
+        {"preferences.chordAloneOnly", "Only alone"},
         {"preferences.launchAtLogin", "Start at login"},
         {"preferences.inputMonitoringHint", "Hint"},
         {"common.close", "Close"},
@@ -288,6 +289,7 @@ protected:
         selectedKey2Option = Key2Option::controlAny;
         hotkeysEnabled = true;
         orderInsensitiveEnabled = true;
+        chordAloneOnlyEnabled = false;
         resetEngineState();
         resetDiagnosticLog();
         debugLogging = false;

@@ -270,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, HintsInLanguage, ::testing::ValuesIn(kLanguage
 TEST_F(ShippedWindowTest, DISABLED_Gallery) {
     const QString directory = KEYTURN_BINARY_DIR "/screenshots";
     ASSERT_TRUE(QDir().mkpath(directory));
-    for (const AppLanguage language :
-         {AppLanguage::en, AppLanguage::de, AppLanguage::ja, AppLanguage::zhHans}) {
+    for (const AppLanguage language : kLanguages) {
         for (const auto& windowCase : kWindows) {
             auto& window = open(windowCase, language);
             QWidget* widget = dynamic_cast<platform::qt::QtWindow&>(window).widget();
