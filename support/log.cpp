@@ -1,5 +1,8 @@
 #include "support/log.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/api/backend.h"
 #include "support/diagnostics_view.h"
 #include "support/strings_table.h"
@@ -22,7 +25,58 @@ void keepInDiagnosticLog(const std::string& line) {
     diagnosticLog.push_back(line);
 }
 
+// The writes held back, in order, and the flush that runs them: alive while it waits in the
+// queue. A queue that goes away without running its blocks (a test's) lets it expire, and
+// what was held is dropped with it.
+std::vector<std::function<void()>> heldWrites;
+std::vector<std::function<void()>> writesRunning;
+std::weak_ptr<void> queuedFlush;
+
+void writeHeldLines() {
+    queuedFlush.reset();
+    writesRunning.swap(heldWrites);
+    for (std::function<void()>& write : writesRunning) {
+        write();
+    }
+    writesRunning.clear();
+}
+
+// Two hops, like the Diagnostics delivery: the first block runs before what the same event
+// queued after it (a switch), the second after all of that.
+void queueFlush() {
+    auto token = std::make_shared<bool>();
+    queuedFlush = token;
+    platform::backend().mainQueue->async(
+        [token] { platform::backend().mainQueue->async([token] { writeHeldLines(); }); });
+}
+
+// Whether lines are held back now. Nothing waits in a queue: what is still held was never
+// going to be written.
+bool holdingLines() {
+    if (queuedFlush.expired()) {
+        heldWrites.clear();
+        return false;
+    }
+    return true;
+}
+
+// True when the line joined the held ones, to be written by write when they are.
+bool holdBack(void (*write)(const std::string&), const std::string& line) {
+    if (!holdingLines()) {
+        return false;
+    }
+    heldWrites.emplace_back([write, line] { write(line); });
+    return true;
+}
+
 }  // namespace
+
+void logLater(std::function<void()> writeLine) {
+    if (!holdingLines()) {
+        queueFlush();
+    }
+    heldWrites.push_back(std::move(writeLine));
+}
 
 void resetDiagnosticLog() {
     diagnosticLog.clear();
@@ -38,6 +92,9 @@ std::string logTr(const std::string& key, const std::vector<std::string>& argume
 }
 
 void logDebug(const std::string& line) {
+    if (holdBack(logDebug, line)) {
+        return;
+    }
     keepInDiagnosticLog(line);
     if (debugLogging) {
         // One write per line, so another writer cannot split it.
@@ -47,6 +104,9 @@ void logDebug(const std::string& line) {
 }
 
 void logPrivate(const std::string& line) {
+    if (holdBack(logPrivate, line)) {
+        return;
+    }
     keepInDiagnosticLog(line);
     forwardDiagnosticLine(line);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ std::string earlierLinesDroppedLine(std::size_t count);
 // Records a line: keeps it in diagnosticLog, prints it (unless it is private, below) and
 // forwards it to the Diagnostics window through the main queue.
 void logDebug(const std::string& line);
+
+// Holds back the writing of a line (looking it up, formatting, printing, forwarding) until the
+// main queue has run the blocks waiting now and those they queue, in the same turn of the loop:
+// a key event's lines are then made after the switch it asks for has been requested. Lines
+// logged meanwhile wait behind it, so every line keeps its place.
+void logLater(std::function<void()> writeLine);
 
 // Records a line that names a typed key: kept in diagnosticLog and forwarded to the
 // Diagnostics window, never printed, since standard output ends up in the session journal

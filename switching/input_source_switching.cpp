@@ -25,7 +25,8 @@ void runSwitchRequest(const std::string& reason, const std::string& source) {
     }
     // Taken before selecting, so a failed selection starts a new interval as well.
     lastSwitchRequestedAt = now;
-    logDebug(logTr("log.requestSwitch", {source, reason}));
+    // Written once the selection has been asked for, with the lines of the event before it.
+    logLater([source, reason] { logDebug(logTr("log.requestSwitch", {source, reason})); });
     selectNextInputSource();
 }
 

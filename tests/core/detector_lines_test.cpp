@@ -110,6 +110,7 @@ TEST_F(DetectorLinesTest, KeyDownLinesStayOffStandardOutput) {
     EXPECT_EQ(platform.process.standardOutput, "");
 
     handleFlagsChanged(SH, kLeftShift, "EventTap");
+    platform.mainQueue.drain();
     EXPECT_TRUE(platform.process.standardOutput.starts_with("log.state Shift=Pressed"));
     EXPECT_EQ(platform.process.standardOutput.find("log.keyDown"), std::string::npos);
 }
