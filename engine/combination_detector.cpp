@@ -51,7 +51,8 @@ void runPressMode(const std::string& source) {
         }
         comboActive = true;
         logCombination("log.comboDetectedOrderInsensitive", source);
-        requestInputSourceSwitch(logTr("reason.orderInsensitive", {shortcutDescription()}), source);
+        requestInputSourceSwitch(
+            [] { return logTr("reason.orderInsensitive", {shortcutDescription()}); }, source);
         return;
     }
     if (comboActive) {
@@ -79,7 +80,7 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
     }
     if (comboActive && prevKey2Down && !selectedKey2Down && prevMatchedShiftDown) {
         logCombination("log.key2TappedReleased", source);
-        requestInputSourceSwitch(shortcutDescription(), source);
+        requestInputSourceSwitch(shortcutDescription, source);
         comboActive = false;
     }
 }
