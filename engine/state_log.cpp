@@ -14,27 +14,28 @@ const char* pressedWord(bool down) {
     return down ? "Pressed" : "Not Pressed";
 }
 
-// What the state line shows, taken as it is at one moment.
+// What the state line shows, taken as it is at one moment; small enough to be held without
+// an allocation.
 struct StateSnapshot {
     ShiftOption selectedShiftOption = keyturn::selectedShiftOption;
     Key2Option selectedKey2Option = keyturn::selectedKey2Option;
-    bool shiftDown = keyturn::shiftDown;
-    bool leftShiftDown = keyturn::leftShiftDown;
-    bool rightShiftDown = keyturn::rightShiftDown;
-    bool matchedShiftDown = keyturn::matchedShiftDown;
-    bool controlDown = keyturn::controlDown;
-    bool leftControlDown = keyturn::leftControlDown;
-    bool rightControlDown = keyturn::rightControlDown;
-    bool commandDown = keyturn::commandDown;
-    bool leftCommandDown = keyturn::leftCommandDown;
-    bool rightCommandDown = keyturn::rightCommandDown;
-    bool optionDown = keyturn::optionDown;
-    bool leftOptionDown = keyturn::leftOptionDown;
-    bool rightOptionDown = keyturn::rightOptionDown;
-    bool selectedKey2Down = keyturn::selectedKey2Down;
-    bool comboActive = keyturn::comboActive;
-    bool hotkeysEnabled = keyturn::hotkeysEnabled;
-    bool orderInsensitiveEnabled = keyturn::orderInsensitiveEnabled;
+    bool shiftDown : 1 = keyturn::shiftDown;
+    bool leftShiftDown : 1 = keyturn::leftShiftDown;
+    bool rightShiftDown : 1 = keyturn::rightShiftDown;
+    bool matchedShiftDown : 1 = keyturn::matchedShiftDown;
+    bool controlDown : 1 = keyturn::controlDown;
+    bool leftControlDown : 1 = keyturn::leftControlDown;
+    bool rightControlDown : 1 = keyturn::rightControlDown;
+    bool commandDown : 1 = keyturn::commandDown;
+    bool leftCommandDown : 1 = keyturn::leftCommandDown;
+    bool rightCommandDown : 1 = keyturn::rightCommandDown;
+    bool optionDown : 1 = keyturn::optionDown;
+    bool leftOptionDown : 1 = keyturn::leftOptionDown;
+    bool rightOptionDown : 1 = keyturn::rightOptionDown;
+    bool selectedKey2Down : 1 = keyturn::selectedKey2Down;
+    bool comboActive : 1 = keyturn::comboActive;
+    bool hotkeysEnabled : 1 = keyturn::hotkeysEnabled;
+    bool orderInsensitiveEnabled : 1 = keyturn::orderInsensitiveEnabled;
 };
 
 std::string stateText(const StateSnapshot& state) {

@@ -25,9 +25,9 @@ void keepInDiagnosticLog(const std::string& line) {
     diagnosticLog.push_back(line);
 }
 
-// The writes held back, in order, and the flush that runs them: alive while it waits in the
-// queue. A queue that goes away without running its blocks (a test's) lets it expire, and
-// what was held is dropped with it.
+// The writes held back, in order, and the token of the flush that writes them: alive while it
+// waits in the queue. A queue that goes away without running its blocks (a test's) lets it
+// expire, and what was held is dropped with it.
 std::vector<std::function<void()>> heldWrites;
 std::vector<std::function<void()>> writesRunning;
 std::weak_ptr<void> queuedFlush;
@@ -41,13 +41,15 @@ void writeHeldLines() {
     writesRunning.clear();
 }
 
-// Two hops, like the Diagnostics delivery: the first block runs before what the same event
-// queued after it (a switch), the second after all of that.
+// Queues the flush behind every block queued so far; a flush queued before it does nothing.
 void queueFlush() {
     auto token = std::make_shared<bool>();
     queuedFlush = token;
-    platform::backend().mainQueue->async(
-        [token] { platform::backend().mainQueue->async([token] { writeHeldLines(); }); });
+    platform::backend().mainQueue->async([token] {
+        if (queuedFlush.lock() == token) {
+            writeHeldLines();
+        }
+    });
 }
 
 // Whether lines are held back now. Nothing waits in a queue: what is still held was never
@@ -76,6 +78,12 @@ void logLater(std::function<void()> writeLine) {
         queueFlush();
     }
     heldWrites.push_back(std::move(writeLine));
+}
+
+void holdLinesPastQueuedBlocks() {
+    if (holdingLines()) {
+        queueFlush();
+    }
 }
 
 void resetDiagnosticLog() {

@@ -36,10 +36,12 @@ std::string earlierLinesDroppedLine(std::size_t count);
 void logDebug(const std::string& line);
 
 // Holds back the writing of a line (looking it up, formatting, printing, forwarding) until the
-// main queue has run the blocks waiting now and those they queue, in the same turn of the loop:
-// a key event's lines are then made after the switch it asks for has been requested. Lines
-// logged meanwhile wait behind it, so every line keeps its place.
+// main queue has run the blocks waiting now, in the same turn of the loop. Lines logged
+// meanwhile wait behind it, so every line keeps its place.
 void logLater(std::function<void()> writeLine);
+// Lines held back now wait also for the blocks queued so far: a key event's lines are made
+// after the switch it asked for has been requested.
+void holdLinesPastQueuedBlocks();
 
 // Records a line that names a typed key: kept in diagnosticLog and forwarded to the
 // Diagnostics window, never printed, since standard output ends up in the session journal

@@ -50,6 +50,7 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
 void requestInputSourceSwitch(std::function<std::string()> reason, const std::string& source) {
     platform::backend().mainQueue->async(
         [reason = std::move(reason), source] { runSwitchRequest(reason, source); });
+    holdLinesPastQueuedBlocks();
 }
 
 void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
