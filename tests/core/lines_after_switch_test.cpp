@@ -30,8 +30,8 @@ public:
         : view_(view), process_(process) {}
 
     int selectInputSource(const platform::InputSource& source) override {
-        written = Written{process_.standardOutput.size(), diagnosticLog.size(),
-                          view_.appended.size()};
+        written =
+            Written{process_.standardOutput.size(), diagnosticLog.size(), view_.appended.size()};
         logDebug("selecting");
         return FakeInputSourceService::selectInputSource(source);
     }
@@ -72,8 +72,9 @@ const Case kCases[] = {
     {"press mode",
      true,
      {{0, {shiftDown}, {state}},
-      {50, {controlDown}, {state, "log.comboDetectedOrderInsensitive", request, "selecting",
-        switched}}}},
+      {50,
+       {controlDown},
+       {state, "log.comboDetectedOrderInsensitive", request, "selecting", switched}}}},
     {"release mode",
      false,
      {{0, {shiftDown}, {state}},
@@ -81,7 +82,8 @@ const Case kCases[] = {
       {100, {controlUp}, {state, "log.key2TappedReleased", request, "selecting", switched}}}},
     {"press mode, a second chord inside the debounce interval",
      true,
-     {{0, {shiftDown, controlDown},
+     {{0,
+       {shiftDown, controlDown},
        {state, state, "log.comboDetectedOrderInsensitive", request, "selecting", switched}},
       {100,
        {controlUp, controlDown},
