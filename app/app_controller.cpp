@@ -88,7 +88,11 @@ AppController::AppController() {
     setupAppUI();
 }
 
+// A shown window can outlive the controller.
 AppController::~AppController() {
+    if (diagnosticsWindow) {
+        diagnosticsWindow->setClosedHandler({});
+    }
     if (diagnosticsView == this) {
         diagnosticsView = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "engine/option_types.h"
 #include "platform/api/toolkit.h"
 #include "support/diagnostics_view.h"
+#include "support/line_marks.h"
 
 namespace keyturn {
 
@@ -48,6 +49,8 @@ public:
     // Diagnostics window.
     void createDiagnosticsWindow();
     void appendDiagnosticLine(const std::string& line) override;
+    void appendTypedKeyLine(const std::string& line) override;
+    bool isDiagnosticsWindowOpen() const override;
     void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 
@@ -83,6 +86,9 @@ private:
     void dropOldestDiagnosticLines();
     std::size_t diagnosticLinesShown_ = 0;
     std::size_t diagnosticLinesDropped_ = 0;
+    // Typed keys are shown only while the window is open: their lines go when it closes.
+    void diagnosticsClosed();
+    LineMarks diagnosticTypedKeyLines_;
 
     // Builds the window with builder when absent, shows it in front, activates the app.
     void openWindow(std::shared_ptr<platform::ui::Window>& window,

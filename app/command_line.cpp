@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace keyturn {
@@ -11,10 +10,8 @@ namespace {
 constexpr std::string_view kProgramName = "orvane-keyturn";
 constexpr std::string_view kInputSourcesOption = "--input-sources";
 constexpr const char* kInputSourcesVariable = "KEYTURN_INPUT_SOURCES";
-constexpr std::array<std::string_view, 7> kInputSourceNames = {"fcitx5",   "ibus",  "kde", "sway",
-                                                               "hyprland", "gnome", "xkb"};
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kUsageStart =
     "Usage: orvane-keyturn [OPTION]...\n"
     "Switch to the next keyboard layout or input mode when a Shift key is pressed together\n"
     "with a chosen second modifier. The program lives in the tray; its settings are made in\n"
@@ -22,43 +19,63 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --input-sources=NAME  switch through the input sources of NAME instead of those the\n"
-    "                        running session offers: fcitx5, ibus, kde, sway, hyprland, gnome\n"
-    "                        or xkb (sets KEYTURN_INPUT_SOURCES)\n"
+    "                        running session offers (sets KEYTURN_INPUT_SOURCES)\n"
     "  -h, --help            print this help and exit\n"
     "      --version         print the version and exit\n"
+    "\n"
+    "Input sources (NAME), in the order they are looked for in the running session:\n";
+
+constexpr std::string_view kUsageEnd =
     "\n"
     "Environment:\n"
     "  KEYTURN_INPUT_SOURCES  the input sources to switch through, one of the names above;\n"
     "                         unset, they are chosen from the running session\n";
 
+using Choices = std::vector<platform::InputSourceChoice>;
+
+// One line a choice, its description in a column after the longest name.
+std::string usage(const Choices& choices) {
+    std::size_t width = 0;
+    for (const auto& choice : choices) {
+        width = std::max(width, choice.name.size());
+    }
+    std::string text(kUsageStart);
+    for (const auto& choice : choices) {
+        text += "  " + choice.name + std::string(width + 2 - choice.name.size(), ' ') +
+                choice.description + "\n";
+    }
+    return text + std::string(kUsageEnd);
+}
+
 CommandLineRequest ending(int status, std::string text) {
     return CommandLineRequest{.exitStatus = status, .text = std::move(text), .environment = {}};
 }
 
-CommandLineRequest mistake(const std::string& what) {
-    return ending(2, std::string(kProgramName) + ": " + what + "\n\n" + std::string(kUsage));
+CommandLineRequest mistake(const std::string& what, const Choices& choices) {
+    return ending(2, std::string(kProgramName) + ": " + what + "\n\n" + usage(choices));
 }
 
-bool isInputSourceName(std::string_view name) {
-    return std::ranges::find(kInputSourceNames, name) != kInputSourceNames.end();
+bool isInputSourceName(std::string_view name, const Choices& choices) {
+    return std::ranges::any_of(choices, [name](const auto& choice) { return choice.name == name; });
 }
 
-std::string inputSourceNameList() {
+std::string inputSourceNameList(const Choices& choices) {
     std::string list;
-    for (std::string_view name : kInputSourceNames) {
-        list += (list.empty() ? "" : ", ") + std::string(name);
+    for (const auto& choice : choices) {
+        list += (list.empty() ? "" : ", ") + choice.name;
     }
     return list;
 }
 
 }  // namespace
 
-CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments,
+                                   const Choices& inputSources) {
     CommandLineRequest request;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         std::string_view text = *argument;
         if (text == "-h" || text == "--help") {
-            return ending(0, std::string(kUsage));
+            return ending(0, usage(inputSources));
         }
         if (text == "--version") {
             return ending(0, "Orvane Keyturn " KEYTURN_VERSION "\n");
@@ -66,19 +83,20 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
         std::optional<std::string> name;
         if (text == kInputSourcesOption) {
             if (std::next(argument) == arguments.end()) {
-                return mistake("option '--input-sources' needs a NAME");
+                return mistake("option '--input-sources' needs a NAME", inputSources);
             }
             name = *++argument;
         } else if (text.starts_with(std::string(kInputSourcesOption) + "=")) {
             name = std::string(text.substr(kInputSourcesOption.size() + 1));
         } else if (text.starts_with('-')) {
-            return mistake("unknown option '" + *argument + "'");
+            return mistake("unknown option '" + *argument + "'", inputSources);
         } else {
-            return mistake("unexpected argument '" + *argument + "'");
+            return mistake("unexpected argument '" + *argument + "'", inputSources);
         }
-        if (!isInputSourceName(*name)) {
+        if (!isInputSourceName(*name, inputSources)) {
             return mistake("unknown input sources '" + *name + "' (one of " +
-                           inputSourceNameList() + ")");
+                               inputSourceNameList(inputSources) + ")",
+                           inputSources);
         }
         request.environment[kInputSourcesVariable] = *name;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/api/input_sources.h"
+
 namespace keyturn {
 
 // What the command line asks of the process. It is read before anything starts, so printing
@@ -19,7 +21,9 @@ struct CommandLineRequest {
 };
 
 // Reads the arguments after the program's name, in order; the first that ends the process
-// (help, version or a mistake) decides.
-CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);
+// (help, version or a mistake) decides. inputSources: the names --input-sources accepts, with
+// what each stands for, in the platform's order; the help lists them.
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments,
+                                   const std::vector<platform::InputSourceChoice>& inputSources);
 
 }  // namespace keyturn

@@ -26,4 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS fonts-noto-cjk)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# The modifier-key helper ships 0755 root:root; postinst makes it setgid "input" through
+# dpkg-statoverride (unless the administrator chose otherwise), creating the group with
+# addgroup when the system has none, and postrm drops the override.
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/postrm)
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", adduser")
+
 include(CPack)

@@ -65,6 +65,8 @@ file(CREATE_LINK ../${keyturn_bundle_destination}/Contents/MacOS/OrvaneKeyturn
   ${keyturn_generated}/orvane-keyturn SYMBOLIC)
 
 install(TARGETS OrvaneKeyturn RUNTIME DESTINATION ${keyturn_bundle_destination}/Contents/MacOS)
+# Beside the bundle, where the program looks for it; 0755 root:root here, setgid by postinst.
+install(TARGETS orvane-keyturn-modkeys RUNTIME DESTINATION lib/orvane-keyturn)
 install(DIRECTORY ${KEYTURN_APP_BUNDLE}/ DESTINATION ${keyturn_bundle_destination}
   PATTERN MacOS EXCLUDE)
 install(FILES ${keyturn_generated}/orvane-keyturn DESTINATION bin)

@@ -47,32 +47,44 @@ target_link_libraries(keyturn_linux_toolkit PUBLIC keyturn_platform_api Qt6::Wid
   PRIVATE Qt6::DBus PkgConfig::X11LIBS)
 
 # The input-source providers, one target each by what it links, and the chain that chooses
-# among them. What the D-Bus providers share: calls bounded in time, name presence, signals.
-keyturn_sources(dbus_sources platform/linux/input_sources/dbus/*.cpp)
-add_library(keyturn_linux_dbus STATIC ${dbus_sources})
+# among them.
+#
+# Adds the target keyturn_linux_<folder> of the provider (or shared part) in
+# platform/linux/input_sources/<folder>, with the link items that follow. A PROVIDER is also
+# linked into the chain.
+function(keyturn_input_source folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PROVIDER" "" "")
+  keyturn_sources(sources platform/linux/input_sources/${folder}/*.cpp)
+  add_library(keyturn_linux_${folder} STATIC ${sources})
+  target_link_libraries(keyturn_linux_${folder} ${arg_UNPARSED_ARGUMENTS})
+  if(arg_PROVIDER)
+    set_property(GLOBAL APPEND PROPERTY keyturn_input_source_providers keyturn_linux_${folder})
+  endif()
+endfunction()
+
+# Source names, joined lists and the session's desktop, for every provider.
+keyturn_input_source(common PUBLIC keyturn_platform_api PRIVATE keyturn_linux_posix)
+
+# What the D-Bus providers share: calls bounded in time, name presence, signals.
+keyturn_input_source(dbus PUBLIC keyturn_platform_api Qt6::DBus)
 set_target_properties(keyturn_linux_dbus PROPERTIES AUTOMOC ON)
-target_link_libraries(keyturn_linux_dbus PUBLIC keyturn_platform_api Qt6::DBus)
 
-keyturn_sources(fcitx5_sources platform/linux/input_sources/fcitx5/*.cpp)
-add_library(keyturn_linux_fcitx5 STATIC ${fcitx5_sources})
-target_link_libraries(keyturn_linux_fcitx5 PUBLIC keyturn_linux_dbus)
-
-# IBus: its daemon's bus through Qt, its engine list through GSettings (GIO).
-keyturn_sources(ibus_sources platform/linux/input_sources/ibus/*.cpp)
-add_library(keyturn_linux_ibus STATIC ${ibus_sources})
-target_link_libraries(keyturn_linux_ibus PUBLIC keyturn_linux_dbus keyturn_linux_loop
-  PRIVATE PkgConfig::GIO)
-
-keyturn_sources(xkb_sources platform/linux/input_sources/xkb/*.cpp)
-add_library(keyturn_linux_xkb STATIC ${xkb_sources})
-target_link_libraries(keyturn_linux_xkb PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
+keyturn_input_source(fcitx5 PROVIDER PUBLIC keyturn_linux_dbus PRIVATE keyturn_linux_common)
 
 include(cmake/DesktopInputSources.cmake)
 
+# IBus: its daemon's bus through Qt (after a bounded handshake on the socket), its engine list
+# through GSettings (GIO).
+keyturn_input_source(ibus PROVIDER PUBLIC keyturn_linux_dbus keyturn_linux_loop
+  PRIVATE keyturn_linux_common keyturn_linux_sockets keyturn_linux_posix PkgConfig::GIO)
+
+keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
+
 file(GLOB input_sources_sources CONFIGURE_DEPENDS platform/linux/input_sources/*.cpp)
 add_library(keyturn_linux_input_sources STATIC ${input_sources_sources})
-target_link_libraries(keyturn_linux_input_sources PUBLIC keyturn_linux_fcitx5 keyturn_linux_ibus
-  keyturn_linux_kde keyturn_linux_sway keyturn_linux_hyprland keyturn_linux_gnome keyturn_linux_xkb)
+get_property(input_source_providers GLOBAL PROPERTY keyturn_input_source_providers)
+target_link_libraries(keyturn_linux_input_sources PUBLIC ${input_source_providers}
+  PRIVATE keyturn_linux_common keyturn_linux_posix)
 
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
@@ -87,3 +99,5 @@ set_target_properties(OrvaneKeyturn PROPERTIES
 # Every build of the program makes its whole bundle, the GNOME Shell extension included, so
 # that no script or package can leave it out.
 add_dependencies(OrvaneKeyturn keyturn_resources keyturn_gnome_extension)
+
+include(cmake/ModifierKeyHelper.cmake)

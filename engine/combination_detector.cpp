@@ -128,8 +128,7 @@ void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::st
 }
 
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source) {
-    // Names the typed key, so it stays off standard output.
-    logPrivate(logTr("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source}));
+    logTypedKey("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source});
 }
 
 }  // namespace keyturn

@@ -15,9 +15,8 @@ namespace {
 const std::string kEventTapSource = "EventTap";
 const std::string kGlobalMonitorSource = "GlobalMonitor";
 
-// Key-up lines name what was typed, so they stay out of standard output.
 void logKeyUp(std::int64_t keyCode, const std::string& source) {
-    logPrivate(logTr("log.keyUp", {std::to_string(keyCode), source}));
+    logTypedKey("log.keyUp", {std::to_string(keyCode), source});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The autostart entry reader on any text, and the writer's quoting: any program path without a
-// control character is written as an Exec value that reads back as exactly that one argument.
+// control character is written as an Exec value that reads back as exactly that one argument,
+// and as a TryExec value that reads back as exactly that path.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const std::optional<std::string> exec = execValueFor(text)) {
         if (parseExecValue(*exec) != std::vector<std::string>{text}) {
+            std::abort();
+        }
+    }
+    if (const std::optional<std::string> tryExec = tryExecValueFor(text)) {
+        if (parseStringValue(*tryExec) != text) {
             std::abort();
         }
     }

@@ -25,8 +25,15 @@ class InputSourcesService {
         this._object.export(Gio.DBus.session, OBJECT_PATH);
         this._signals = ['sources-changed', 'current-source-changed'].map(
             name => manager.connect(name, () => this._object.emit_signal('Changed', null)));
+        // Never queued behind another owner: the name is the shell's now or not at all, and a
+        // name that is not had, or lost, is said in the shell's log.
         this._name = Gio.bus_own_name(Gio.BusType.SESSION, BUS_NAME,
-            Gio.BusNameOwnerFlags.NONE, null, null, null);
+            Gio.BusNameOwnerFlags.DO_NOT_QUEUE, null, null, () => this._nameLost());
+    }
+
+    _nameLost() {
+        console.warn(`Orvane Keyturn: the bus name ${BUS_NAME} is held by another program; ` +
+            'the shell\'s input sources are not offered under it');
     }
 
     destroy() {

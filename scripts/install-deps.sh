@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libx11-dev libxi-dev libxtst-dev libxkbfile-dev
   libevdev-dev libudev-dev libplist-dev libglib2.0-dev
+  # The modifier-key helper: sd-login for the seat, a seccomp filter after its set-up.
+  libsystemd-dev libseccomp-dev
   xvfb xauth x11-xkb-utils x11-utils trayer openbox dbus-daemon
   qt6-translations-l10n
   fonts-dejavu-core fonts-noto-cjk

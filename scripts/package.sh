@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target OrvaneKeyturn keyturn_installed_files -j"$(nproc)"
+cmake --build build --target OrvaneKeyturn orvane-keyturn-modkeys keyturn_installed_files -j"$(nproc)"
 rm -f build/orvane-keyturn_*.deb
 cpack --config build/CPackConfig.cmake -B build

@@ -12,8 +12,13 @@ DiagnosticsView* diagnosticsView = nullptr;
 
 namespace {
 
+struct PendingLine {
+    std::string text;
+    bool typedKey;
+};
+
 // What waits for the window: the lines in order, and whether its labels are out of date.
-std::vector<std::string> pendingLines;
+std::vector<PendingLine> pendingLines;
 bool labelsPending = false;
 bool latchShown = false;
 // Alive while a delivery waits in the queue. A queue that goes away without running its
@@ -24,13 +29,17 @@ std::weak_ptr<void> queuedDelivery;
 // still reaches it.
 void deliver() {
     queuedDelivery.reset();
-    std::vector<std::string> lines = std::exchange(pendingLines, {});
+    std::vector<PendingLine> lines = std::exchange(pendingLines, {});
     const bool labels = std::exchange(labelsPending, false);
     if (diagnosticsView == nullptr) {
         return;
     }
-    for (const std::string& line : lines) {
-        diagnosticsView->appendDiagnosticLine(line);
+    for (const PendingLine& line : lines) {
+        if (line.typedKey) {
+            diagnosticsView->appendTypedKeyLine(line.text);
+        } else {
+            diagnosticsView->appendDiagnosticLine(line.text);
+        }
     }
     if (labels) {
         diagnosticsView->updateDiagnosticsLabels(latchShown);
@@ -59,12 +68,20 @@ void forgetUndeliverable() {
     }
 }
 
+void forwardLine(const std::string& line, bool typedKey) {
+    forgetUndeliverable();
+    pendingLines.push_back({line, typedKey});
+    queueDelivery();
+}
+
 }  // namespace
 
 void forwardDiagnosticLine(const std::string& line) {
-    forgetUndeliverable();
-    pendingLines.push_back(line);
-    queueDelivery();
+    forwardLine(line, false);
+}
+
+void forwardTypedKeyLine(const std::string& line) {
+    forwardLine(line, true);
 }
 
 void refreshDiagnosticsLabelsLater(bool latched) {

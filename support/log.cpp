@@ -5,6 +5,7 @@
 
 #include "platform/api/backend.h"
 #include "support/diagnostics_view.h"
+#include "support/line_marks.h"
 #include "support/strings_table.h"
 #include "support/text_format.h"
 
@@ -15,6 +16,9 @@ std::size_t diagnosticLogDroppedLines = 0;
 bool debugLogging = true;
 
 namespace {
+
+// The lines of typed keys in diagnosticLog.
+LineMarks typedKeyLines;
 
 void keepInDiagnosticLog(const std::string& line) {
     if (diagnosticLog.size() >= kDiagnosticLogBudget) {
@@ -62,12 +66,14 @@ bool holdingLines() {
     return true;
 }
 
-// True when the line joined the held ones, to be written by write when they are.
-bool holdBack(void (*write)(const std::string&), const std::string& line) {
+// True when the line joined the held ones, to be written by write with the arguments when
+// they are.
+template <typename... Arguments>
+bool holdBack(void (*write)(const Arguments&...), const Arguments&... arguments) {
     if (!holdingLines()) {
         return false;
     }
-    heldWrites.emplace_back([write, line] { write(line); });
+    heldWrites.emplace_back([write, arguments...] { write(arguments...); });
     return true;
 }
 
@@ -89,6 +95,7 @@ void holdLinesPastQueuedBlocks() {
 void resetDiagnosticLog() {
     diagnosticLog.clear();
     diagnosticLogDroppedLines = 0;
+    typedKeyLines.take(0);
 }
 
 std::string earlierLinesDroppedLine(std::size_t count) {
@@ -111,12 +118,35 @@ void logDebug(const std::string& line) {
     forwardDiagnosticLine(line);
 }
 
-void logPrivate(const std::string& line) {
-    if (holdBack(logPrivate, line)) {
+void logTypedKey(const std::string& key, const std::vector<std::string>& arguments) {
+    if (diagnosticsView == nullptr || !diagnosticsView->isDiagnosticsWindowOpen()) {
         return;
     }
+    if (holdBack(logTypedKey, key, arguments)) {
+        return;
+    }
+    const std::string line = logTr(key, arguments);
     keepInDiagnosticLog(line);
-    forwardDiagnosticLine(line);
+    typedKeyLines.mark(diagnosticLogDroppedLines + diagnosticLog.size() - 1,
+                       diagnosticLogDroppedLines);
+    forwardTypedKeyLine(line);
+}
+
+void forgetTypedKeyLines() {
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    const std::vector<std::size_t> positions = typedKeyLines.take(diagnosticLogDroppedLines);
+    for (std::size_t i = 0; i < diagnosticLog.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            continue;
+        }
+        if (kept != i) {
+            diagnosticLog[kept] = std::move(diagnosticLog[i]);
+        }
+        ++kept;
+    }
+    diagnosticLog.resize(kept);
 }
 
 }  // namespace keyturn

@@ -13,7 +13,7 @@ namespace keyturn {
 inline constexpr std::size_t kDiagnosticLogBudget = 10000;
 inline constexpr std::size_t kDiagnosticLogTrim = kDiagnosticLogBudget / 10;
 
-// The most recent log lines of this run, in the order logged; only logDebug and logPrivate
+// The most recent log lines of this run, in the order logged; only logDebug and logTypedKey
 // append to it.
 extern std::vector<std::string> diagnosticLog;
 // How many earlier lines of this run were dropped from diagnosticLog.
@@ -25,7 +25,7 @@ extern bool debugLogging;
 // arguments formatted in. Without arguments the text is returned as found.
 std::string logTr(const std::string& key, const std::vector<std::string>& arguments = {});
 
-// Empties the log and its count of dropped lines (a start-up step).
+// Empties the log, its count of dropped lines and its marks of typed keys (a start-up step).
 void resetDiagnosticLog();
 
 // The line that stands in for count dropped lines, above the lines kept.
@@ -43,9 +43,13 @@ void logLater(std::function<void()> writeLine);
 // after the switch it asked for has been requested.
 void holdLinesPastQueuedBlocks();
 
-// Records a line that names a typed key: kept in diagnosticLog and forwarded to the
-// Diagnostics window, never printed, since standard output ends up in the session journal
-// and would otherwise hold a record of everything typed.
-void logPrivate(const std::string& line);
+// Records the line of key with the arguments when it names a typed key, but only while the
+// Diagnostics window is open: then it is kept in diagnosticLog and forwarded to the window,
+// never printed, since standard output ends up in the session journal. Otherwise the line is
+// not even made, so no record of what was typed builds up in memory.
+void logTypedKey(const std::string& key, const std::vector<std::string>& arguments);
+
+// Removes the lines of typed keys from diagnosticLog (the Diagnostics window has closed).
+void forgetTypedKeyLines();
 
 }  // namespace keyturn

@@ -156,6 +156,7 @@ void AppController::createDiagnosticsWindow() {
         scrollView->bottomAnchor().constraintEqualToAnchor(c.bottomAnchor(), -16),
     });
 
+    window->setClosedHandler([this] { diagnosticsClosed(); });
     diagnosticsWindow = window;
     diagnosticTextView = textView;
     currentShortcutLabel = shortcut;
@@ -186,6 +187,33 @@ void AppController::appendDiagnosticLine(const std::string& line) {
     if (++diagnosticLinesShown_ > kDiagnosticLogBudget) {
         dropOldestDiagnosticLines();
     }
+}
+
+void AppController::appendTypedKeyLine(const std::string& line) {
+    if (!isDiagnosticsWindowOpen()) {
+        return;
+    }
+    appendDiagnosticLine(line);
+    diagnosticTypedKeyLines_.mark(diagnosticLinesDropped_ + diagnosticLinesShown_ - 1,
+                                  diagnosticLinesDropped_);
+}
+
+bool AppController::isDiagnosticsWindowOpen() const {
+    return diagnosticsWindow && diagnosticsWindow->isVisible();
+}
+
+void AppController::diagnosticsClosed() {
+    forgetTypedKeyLines();
+    std::vector<std::size_t> lines = diagnosticTypedKeyLines_.take(diagnosticLinesDropped_);
+    if (lines.empty() || !diagnosticTextView) {
+        return;
+    }
+    const std::size_t noteLines = diagnosticLinesDropped_ > 0 ? 1 : 0;
+    for (std::size_t& line : lines) {
+        line += noteLines;
+    }
+    diagnosticTextView->removeLines(lines);
+    diagnosticLinesShown_ -= lines.size();
 }
 
 // As the log does: the oldest tenth goes, and the note above the rest counts all dropped.

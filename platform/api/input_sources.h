@@ -21,6 +21,14 @@ struct InputSource {
     std::optional<std::string> type;
 };
 
+// One kind of input-source service the platform knows, as the command line offers it.
+struct InputSourceChoice {
+    // The name that chooses it (--input-sources, KEYTURN_INPUT_SOURCES), e.g. "ibus".
+    std::string name;
+    // What its sources are, e.g. "IBus engines".
+    std::string description;
+};
+
 class InputSourceService {
 public:
     virtual ~InputSourceService() = default;

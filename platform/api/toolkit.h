@@ -187,6 +187,9 @@ public:
     virtual void replaceFirstLines(std::size_t count, const std::string& line) = 0;
     // Scrolls the end of the text into view.
     virtual void scrollToEnd() = 0;
+    // Removes the lines at these positions (ascending, from 0). The text is made anew, so the
+    // view keeps nothing of the removed lines.
+    virtual void removeLines(const std::vector<std::size_t>& positions) = 0;
 };
 
 class ScrollView : public View {
@@ -216,6 +219,8 @@ public:
     virtual bool isVisible() const = 0;
     // Hides the window; it can be shown again as it was. Escape does the same.
     virtual void close() = 0;
+    // Called each time the window closes, however it was closed.
+    virtual void setClosedHandler(std::function<void()> handler) = 0;
     virtual void setLevel(int level) = 0;
     virtual void setCollectionBehavior(unsigned behavior) = 0;
     virtual void setHidesOnDeactivate(bool hides) = 0;

@@ -9,6 +9,7 @@
 #include "platform/linux/evdev/evdev_global_monitor.h"
 #include "platform/linux/input_sources/provider_chain.h"
 #include "platform/linux/input_sources/session_candidates.h"
+#include "platform/linux/key_sources.h"
 #include "platform/linux/logind/logind_session.h"
 #include "platform/linux/loop/buffered_output_process.h"
 #include "platform/linux/loop/qt_main_queue.h"
@@ -42,11 +43,9 @@ namespace {
 
 // X clients see only the keys typed into X windows; on Wayland the keyboards themselves are
 // the source that sees every key.
-void hintAtWaylandSession() {
+bool waylandSession() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0') {
-        postNotice({"log.waylandHint", {}});
-    }
+    return wayland != nullptr && *wayland != '\0';
 }
 
 }  // namespace
@@ -88,7 +87,10 @@ struct LinuxBackend::Parts {
     // The evdev monitor reads the keyboards of this session's seat while it is in front.
     logind::LogindSession session{QDBusConnection::systemBus(),
                                   logind::LogindSession::sessionIdFromEnvironment()};
-    evdev::EvdevGlobalMonitorService globalMonitors{&session};
+    evdev::EvdevGlobalMonitorService keyboards{&session};
+    // The tap, and the keyboards read directly or through the helper beside the bundle.
+    KeySources keySources{eventTaps, keyboards,
+                          helperBesideBundle(bundles.mainBundle().bundlePath()), waylandSession()};
     qt::QtToolkit toolkit;
     // SIGTERM, SIGINT and SIGHUP end the event loop as Quit does.
     loop::QuitOnSignals quitOnSignals{[this] { toolkit.application().terminate(); }};
@@ -96,7 +98,6 @@ struct LinuxBackend::Parts {
 
 LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Parts>(argc, argv)) {
     Parts& p = *parts_;
-    hintAtWaylandSession();
     installBackend({
         .clock = &p.clock,
         .mainQueue = &p.mainQueue,
@@ -108,8 +109,8 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .userDefaults = &p.userDefaults,
         .loginItems = &p.loginItems,
         .inputSources = &p.inputSources,
-        .eventTaps = &p.eventTaps,
-        .globalMonitors = &p.globalMonitors,
+        .eventTaps = &p.keySources,
+        .globalMonitors = &p.keySources,
         .toolkit = &p.toolkit,
     });
     // A lost X server ends the program with a line of ours and status 1, whichever connection

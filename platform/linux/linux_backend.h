@@ -7,8 +7,8 @@ namespace keyturn::platform {
 // The real platform of this process, installed as the backend while it lives: the Qt
 // application first (the event loop everything else is served by), then files, settings,
 // login items, the input sources (the chain of providers), the X tap, the evdev monitor and
-// the Qt toolkit. Without any display it runs on Qt's offscreen platform: no tray, no tap, but
-// the rest works.
+// the Qt toolkit. On a platform without X (Qt's offscreen one, or Wayland without Xwayland)
+// there is no tap, but the rest works.
 class LinuxBackend {
 public:
     // argc must outlive the backend (Qt keeps a reference to it).

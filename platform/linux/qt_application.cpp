@@ -23,14 +23,6 @@ const char* valueOrUnset(const char* name) {
     return value != nullptr ? value : "unset";
 }
 
-// Qt aborts when it finds no display for its default platform; with none at all the
-// application still runs on the offscreen platform.
-void chooseOffscreenWithoutDisplay() {
-    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-}
-
 // On Wayland the program runs natively where Qt's Wayland platform is installed and through
 // Xwayland otherwise: Qt tries the platforms of the list in turn.
 void preferWaylandInWaylandSession() {
@@ -75,8 +67,11 @@ void nameTheApplication() {
 
 }  // namespace
 
+bool hasDisplayToOpen() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
-    chooseOffscreenWithoutDisplay();
     preferWaylandInWaylandSession();
     nameTheApplication();
     qtMessageHandler = qInstallMessageHandler(endOnUnusablePlatform);

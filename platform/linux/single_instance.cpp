@@ -1,14 +1,17 @@
 #include "platform/linux/single_instance.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace keyturn::platform {
@@ -40,8 +43,51 @@ std::optional<sockaddr_un> socketAddress(const std::string& path) {
     return address;
 }
 
-int unixSocket() {
-    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int unixSocket(int flags = 0) {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+}
+
+// What an instance writes back when it takes a ring.
+constexpr char kAnswer = '!';
+// How long a ringer waits before it tries a full queue again.
+constexpr std::chrono::milliseconds kRetryPause{20};
+
+using Clock = std::chrono::steady_clock;
+
+// Connects the non-blocking socket: none once connected, else what the ring comes to. A full
+// queue (EAGAIN) means the instance has not taken earlier rings yet: tried again until the
+// deadline instead of waiting in connect().
+std::optional<Ring> connectBefore(int socket, const sockaddr_un& address,
+                                  Clock::time_point deadline) {
+    while (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if (errno != EAGAIN) {
+            return Ring::noDoorbell;
+        }
+        if (Clock::now() + kRetryPause > deadline) {
+            return Ring::noAnswer;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    return std::nullopt;
+}
+
+// Whether the descriptor has something to read before the deadline.
+bool readableBefore(int descriptor, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd watched{.fd = descriptor, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
+}
+
+Ring answerBefore(int ringer, Clock::time_point deadline) {
+    char answer = 0;
+    const bool answered =
+        readableBefore(ringer, deadline) && ::recv(ringer, &answer, 1, 0) == 1 && answer == kAnswer;
+    return answered ? Ring::answered : Ring::noAnswer;
 }
 
 bool isPrivateDirectoryOf(const std::string& path, unsigned userId) {
@@ -141,25 +187,30 @@ InstanceDoorbell::~InstanceDoorbell() {
     }
 }
 
+// A ringer that gave up has closed its end: the answer fails and the ring goes unheard.
 void InstanceDoorbell::answer() {
-    const int visitor = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int visitor = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (visitor < 0) {
         return;
     }
+    const bool heard = ::send(visitor, &kAnswer, 1, MSG_NOSIGNAL) == 1;
     ::close(visitor);
-    rung_();
+    if (heard) {
+        rung_();
+    }
 }
 
-bool ringRunningInstance(const std::string& lockPath) {
+Ring ringRunningInstance(const std::string& lockPath, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
     const auto address = socketAddress(doorbellPath(lockPath));
-    const int descriptor = address ? unixSocket() : -1;
-    if (descriptor < 0) {
-        return false;
+    const int ringer = address ? unixSocket(SOCK_NONBLOCK) : -1;
+    if (ringer < 0) {
+        return Ring::noDoorbell;
     }
-    const bool answered =
-        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
-    ::close(descriptor);
-    return answered;
+    const std::optional<Ring> failed = connectBefore(ringer, *address, deadline);
+    const Ring ring = failed ? *failed : answerBefore(ringer, deadline);
+    ::close(ringer);
+    return ring;
 }
 
 }  // namespace keyturn::platform

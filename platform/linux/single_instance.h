@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,11 +53,13 @@ private:
 };
 
 // The running instance's door for later starts: a Unix socket beside the lock file. A later
-// start rings it and ends; the instance hears the ring on its event loop.
+// start rings it and waits for the instance's answer, one byte the instance writes when its
+// event loop takes the ring.
 class InstanceDoorbell {
 public:
     // Listens beside the lock file; only the lock's holder may make one. Without a socket (the
-    // path too long, no permission) later starts are simply not heard.
+    // path too long, no permission) later starts are simply not heard. rung is called for each
+    // ring answered, not for one whose ringer has given up waiting.
     InstanceDoorbell(const std::string& lockPath, std::function<void()> rung);
     ~InstanceDoorbell();
     InstanceDoorbell(const InstanceDoorbell&) = delete;
@@ -71,7 +74,21 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Rings the doorbell of the instance that holds the lock at lockPath; whether it answered.
-bool ringRunningInstance(const std::string& lockPath);
+enum class Ring {
+    answered,
+    // Nobody listens at the door (the instance is still starting, or cannot be reached).
+    noDoorbell,
+    // The instance did not answer in time: it is stopped or hung.
+    noAnswer,
+};
+
+// A running instance answers from its event loop within milliseconds; one that has not
+// answered after this long is not serving it.
+inline constexpr std::chrono::milliseconds kRingAnswerLimit{2000};
+
+// Rings the doorbell of the instance that holds the lock at lockPath and waits at most limit
+// for its answer, never blocking longer: not in connecting to a door whose queue is full either.
+Ring ringRunningInstance(const std::string& lockPath,
+                         std::chrono::milliseconds limit = kRingAnswerLimit);
 
 }  // namespace keyturn::platform

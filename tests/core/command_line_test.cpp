@@ -14,6 +14,21 @@ using Environment = std::map<std::string, std::string>;
 
 const std::string kUsageStart = "Usage: orvane-keyturn [OPTION]...\n";
 
+// The platform's choices as the entry point hands them over.
+const std::vector<platform::InputSourceChoice> kChoices = {
+    {"fcitx5", "fcitx5 input methods"},
+    {"ibus", "IBus engines"},
+    {"kde", "KDE Plasma keyboard layouts"},
+    {"sway", "sway keyboard layouts"},
+    {"hyprland", "Hyprland keyboard layouts"},
+    {"gnome", "GNOME input sources"},
+    {"xkb", "XKB groups"},
+};
+
+CommandLineRequest read(const Arguments& arguments) {
+    return readCommandLine(arguments, kChoices);
+}
+
 struct CommandLineCase {
     Arguments arguments;
     std::optional<int> exitStatus;
@@ -55,7 +70,7 @@ TEST(CommandLine, EachArgumentEndsTheProcessOrPreparesItsStart) {
     };
     for (const CommandLineCase& c : cases) {
         std::string label = ::testing::PrintToString(c.arguments);
-        CommandLineRequest request = readCommandLine(c.arguments);
+        CommandLineRequest request = read(c.arguments);
         EXPECT_EQ(request.exitStatus, c.exitStatus) << label;
         EXPECT_TRUE(request.text.starts_with(c.textStart)) << label << "\n" << request.text;
         EXPECT_EQ(request.environment, c.exitStatus ? Environment{} : c.environment) << label;
@@ -65,16 +80,32 @@ TEST(CommandLine, EachArgumentEndsTheProcessOrPreparesItsStart) {
     }
 }
 
-TEST(CommandLine, EveryInputSourceNameIsAcceptedAndTheHelpNamesIt) {
-    const std::string help = readCommandLine({"--help"}).text;
-    for (const char* name : {"fcitx5", "ibus", "kde", "sway", "hyprland", "gnome", "xkb"}) {
-        CommandLineRequest request = readCommandLine({std::string("--input-sources=") + name});
+TEST(CommandLine, EveryChoiceIsAcceptedAndTheHelpListsItWithItsDescriptionInOrder) {
+    const std::string help = read({"--help"}).text;
+    std::size_t previous = 0;
+    for (const auto& [name, description] : kChoices) {
+        CommandLineRequest request = read({"--input-sources=" + name});
         EXPECT_EQ(request.exitStatus, std::nullopt) << name;
         EXPECT_EQ(request.environment, (Environment{{"KEYTURN_INPUT_SOURCES", name}})) << name;
-        EXPECT_NE(help.find(name), std::string::npos) << name;
+        const auto line = help.find("\n  " + name + " ");
+        ASSERT_NE(line, std::string::npos) << name << "\n" << help;
+        EXPECT_GT(line, previous) << name;
+        EXPECT_EQ(help.substr(help.find_first_not_of(' ', line + 3 + name.size()),
+                              description.size() + 1),
+                  description + "\n")
+            << name;
+        previous = line;
     }
     EXPECT_NE(help.find("--input-sources=NAME"), std::string::npos);
     EXPECT_NE(help.find("KEYTURN_INPUT_SOURCES"), std::string::npos);
+}
+
+TEST(CommandLine, ChoicesComeOnlyFromThePlatform) {
+    const std::vector<platform::InputSourceChoice> choices = {{"one", "the first sources"}};
+    EXPECT_EQ(readCommandLine({"--input-sources=one"}, choices).environment,
+              (Environment{{"KEYTURN_INPUT_SOURCES", "one"}}));
+    EXPECT_TRUE(readCommandLine({"--input-sources=xkb"}, choices)
+                    .text.starts_with("orvane-keyturn: unknown input sources 'xkb' (one of one)"));
 }
 
 }  // namespace

@@ -100,19 +100,31 @@ TEST_F(DetectorLinesTest, HotkeysOffWhileLatchedNamesTheCombination) {
               std::vector<std::string>{"log.hotkeysDisabledIgnore Umschalt + Strg|GlobalMonitor"});
 }
 
-// A key-down line would record what is typed: it is kept and shown in the Diagnostics window,
-// never printed, while the state line of a modifier change is printed as usual.
-TEST_F(DetectorLinesTest, KeyDownLinesStayOffStandardOutput) {
-    handleKeyDown(kLetterA, 0x8000000000000000 | SH, "EventTap");
+// A key-down line records what is typed: it is made only while the Diagnostics window is
+// open, then kept and shown there, and never printed; the state line of a modifier change is
+// printed and kept either way.
+TEST_F(DetectorLinesTest, KeyDownLinesOnlyWhileDiagnosticsIsOpenAndNeverPrinted) {
     const std::string keyDownLine = "log.keyDown 0|9223372036854906880|EventTap";
-    EXPECT_EQ(linesWithoutState(), std::vector<std::string>{keyDownLine});
-    EXPECT_EQ(view.appended, std::vector<std::string>{keyDownLine});
-    EXPECT_EQ(platform.process.standardOutput, "");
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        view.open = open;
+        linesWithoutState();  // what the last round left for the window
+        view.appended.clear();
+        platform.process.standardOutput.clear();
+        const auto expected =
+            open ? std::vector<std::string>{keyDownLine} : std::vector<std::string>{};
 
-    handleFlagsChanged(SH, kLeftShift, "EventTap");
-    platform.mainQueue.drain();
-    EXPECT_TRUE(platform.process.standardOutput.starts_with("log.state Shift=Pressed"));
-    EXPECT_EQ(platform.process.standardOutput.find("log.keyDown"), std::string::npos);
+        handleKeyDown(kLetterA, 0x8000000000000000 | SH, "EventTap");
+        EXPECT_EQ(linesWithoutState(), expected);
+        EXPECT_EQ(view.appended, expected);
+        EXPECT_EQ(platform.process.standardOutput, "");
+
+        platform.clock.advanceMilliseconds(50);
+        handleFlagsChanged(open ? SH : 0, kLeftShift, "EventTap");
+        platform.mainQueue.drain();
+        EXPECT_TRUE(platform.process.standardOutput.starts_with("log.state Shift="));
+        EXPECT_EQ(platform.process.standardOutput.find("log.keyDown"), std::string::npos);
+    }
 }
 
 }  // namespace

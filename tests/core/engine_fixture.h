@@ -1,8 +1,8 @@
 #pragma once
 
 // A fresh engine on the fake platform: start-up values, the default combination (either Shift
-// plus either Control, press mode), an empty log and a Diagnostics window that counts label
-// refreshes.
+// plus either Control, press mode), an empty log and an open Diagnostics window that counts
+// label refreshes.
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -45,9 +45,12 @@ inline constexpr std::int64_t kLetterA = platform::kKeyCodeLetterA;
 class CountingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { appended.push_back(line); }
+    void appendTypedKeyLine(const std::string& line) override { appended.push_back(line); }
+    bool isDiagnosticsWindowOpen() const override { return open; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> appended;
     int labelRefreshes = 0;
+    bool open = true;
 };
 
 class EngineTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +17,12 @@ namespace {
 class RecordingDiagnosticsView : public DiagnosticsView {
 public:
     void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
+    void appendTypedKeyLine(const std::string& line) override { lines.push_back("typed: " + line); }
+    bool isDiagnosticsWindowOpen() const override { return open; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> lines;
     int labelRefreshes = 0;
+    bool open = false;
 };
 
 struct LogLineCase {
@@ -72,18 +76,44 @@ protected:
 
 TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
     logDebug("first");
-    logPrivate("typed a");
     logDebug("second");
 
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
-    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"first", "typed a", "second"}));
-    EXPECT_EQ(platform.mainQueue.pending.size(), 1U) << "one delivery for all three";
+    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(platform.mainQueue.pending.size(), 1U) << "one delivery for both";
 
     // The window is looked up when the queue runs, not when the line was logged.
     diagnosticsView = &view;
     platform.mainQueue.drain();
-    EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "typed a", "second"}));
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+}
+
+// Lines of typed keys are made only while the window is open, kept and forwarded in order with
+// the others but never printed, and go from the log when the window closes.
+TEST_F(LogSinkTest, TypedKeysAreKeptOnlyWhileTheWindowIsOpen) {
+    installation.put(TablePlace::mainResources, "en", entry("log.key", "key %@"));
+    logTypedKey("log.key", {"0"});
+    diagnosticsView = &view;
+    logTypedKey("log.key", {"1"});
+    view.open = true;
+    logDebug("shown");
+    logTypedKey("log.key", {"2"});
+    logDebug("still shown");
+    logTypedKey("log.key", {"3"});
+
+    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"shown", "key 2", "still shown", "key 3"}));
+    EXPECT_EQ(platform.process.standardOutput, "shown\nstill shown\n");
+    platform.mainQueue.drain();
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{"shown", "typed: key 2", "still shown", "typed: key 3"}));
+
+    view.open = false;
+    forgetTypedKeyLines();
+    logTypedKey("log.key", {"4"});
+    logDebug("after");
+    EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"shown", "still shown", "after"}));
+    EXPECT_EQ(platform.process.standardOutput, "shown\nstill shown\nafter\n");
 }
 
 // The lines and labels of one event reach the window together, once, and only after what the
@@ -104,13 +134,16 @@ TEST_F(LogSinkTest, TheWindowIsUpdatedOnceAfterWhatTheSameEventQueued) {
     EXPECT_EQ(view.lines.back(), "next event");
 }
 
-// At the budget the oldest tenth goes at once, printed lines and private ones alike, and the
-// count of dropped lines grows by as many.
+// At the budget the oldest tenth goes at once, printed lines and typed keys alike, and the
+// count of dropped lines grows by as many. Forgetting the typed keys then takes exactly those
+// still kept.
 TEST_F(LogSinkTest, KeepsTheMostRecentLinesWithinTheBudget) {
     debugLogging = false;
+    diagnosticsView = &view;
+    view.open = true;
     for (std::size_t i = 0; i < 2 * kDiagnosticLogBudget; ++i) {
         const std::string line = "line " + std::to_string(i);
-        i % 2 == 0 ? logDebug(line) : logPrivate(line);
+        i % 2 == 0 ? logDebug(line) : logTypedKey(line, {});
         ASSERT_LE(diagnosticLog.size(), kDiagnosticLogBudget);
         ASSERT_EQ(diagnosticLogDroppedLines + diagnosticLog.size(), i + 1);
         ASSERT_GT(diagnosticLog.size(), std::min(i, kDiagnosticLogBudget - kDiagnosticLogTrim));
@@ -118,6 +151,14 @@ TEST_F(LogSinkTest, KeepsTheMostRecentLinesWithinTheBudget) {
     }
     EXPECT_EQ(diagnosticLogDroppedLines % kDiagnosticLogTrim, 0U);
     EXPECT_EQ(diagnosticLog.front(), "line " + std::to_string(diagnosticLogDroppedLines));
+
+    const std::vector<std::string> before = diagnosticLog;
+    forgetTypedKeyLines();
+    std::vector<std::string> printedOnly;
+    std::copy_if(before.begin(), before.end(), std::back_inserter(printedOnly),
+                 [](const std::string& line) { return (line.back() - '0') % 2 == 0; });
+    EXPECT_EQ(diagnosticLog, printedOnly);
+    EXPECT_EQ(diagnosticLog.size(), before.size() / 2);
 
     resetDiagnosticLog();
     EXPECT_TRUE(diagnosticLog.empty());

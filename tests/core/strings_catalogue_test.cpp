@@ -109,6 +109,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.globalMonitorWaitingForKeyboard", 1},
     {"log.globalMonitorPaused", 0},
     {"log.globalMonitorResumed", 0},
+    {"log.keysReadFromKeyboards", 0},
+    {"log.keysReadThroughHelper", 1},
+    {"log.keysReadFromXServer", 0},
+    {"log.keysReadNowhere", 0},
+    {"log.keyHelperEnded", 1},
     {"log.eventTapStarted", 0},
     {"log.eventTapCreateFailed", 0},
     {"log.eventTapReenabled", 0},
@@ -135,7 +140,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 107);
+static_assert(std::size(kCatalogue) == 112);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

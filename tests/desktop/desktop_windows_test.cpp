@@ -3,6 +3,7 @@
 // starts later. Run by tests/desktop/with_window_manager.sh under tests/e2e/run_with_xvfb.sh.
 
 #include <QAbstractNativeEventFilter>
+#include <QAction>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -23,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace keyturn::testing {
 namespace {
@@ -174,8 +176,11 @@ TEST_F(DesktopTest, QtsConnectionHearsAGroupChangeButNoModifierPress) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !notices.lockedGroups.empty(); }, kLimitMs));
     EXPECT_EQ(notices.lockedGroups, std::vector<int>{1});
+    // Back to the first group, heard before the filter goes: no notice of this test reaches a
+    // later one.
     XkbLockGroup(x.display(), XkbUseCoreKbd, 0);
     XSync(x.display(), False);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.lockedGroups.size() == 2; }, kLimitMs));
 }
 
 // The windows of the application take no minimise button, so the window manager here (which
@@ -215,6 +220,57 @@ TEST_F(DesktopTest, AMinimisedWindowBroughtToTheFrontComesBackOnTopWithTheFocus)
     ASSERT_FALSE(stacking.empty());
     EXPECT_EQ(stacking.back(), id) << "on top";
     window->close();
+}
+
+// The status menu's key equivalents, typed on the keyboard (XTest) while one of our windows
+// has the focus: Ctrl+Q chooses Quit, Ctrl+comma Preferences, as in the menu.
+TEST_F(DesktopTest, TheMenuKeysWorkWhileAnyOfOurWindowsHasTheFocus) {
+    using Opener = void (AppController::*)();
+    using WindowProperty = std::shared_ptr<ui::Window> AppController::*;
+    struct Case {
+        const char* name;
+        Opener open;
+        WindowProperty window;
+    };
+    const Case cases[] = {
+        {"About", &AppController::openAboutPanel, &AppController::aboutWindow},
+        {"Diagnostics", &AppController::openDiagnostics, &AppController::diagnosticsWindow},
+        {"Preferences", &AppController::openPreferences, &AppController::preferencesWindow},
+    };
+    auto type = [this](KeySym key) {
+        const KeyCode control = XKeysymToKeycode(x.display(), XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(x.display(), key);
+        XTestFakeKeyEvent(x.display(), control, True, CurrentTime);
+        XTestFakeKeyEvent(x.display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x.display(), code, False, CurrentTime);
+        XTestFakeKeyEvent(x.display(), control, False, CurrentTime);
+        XSync(x.display(), False);
+    };
+    int quits = 0;
+    QObject::connect(actionOf(controller->quitMenuItem), &QAction::triggered,
+                     [&quits] { ++quits; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        discard(controller->preferencesWindow);
+        (controller->*c.open)();
+        const ::Window id = xWindowOf(*(controller->*c.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.activeWindow() == id; }, kLimitMs));
+
+        const int quitsBefore = quits;
+        type(XK_q);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quits == quitsBefore + 1; }, kLimitMs));
+
+        if (c.window != &AppController::preferencesWindow) {
+            type(XK_comma);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return controller->preferencesWindow &&
+                           x.activeWindow() == xWindowOf(*controller->preferencesWindow);
+                },
+                kLimitMs));
+        }
+        discard(controller->*c.window);
+    }
 }
 
 // As at login, when the program's autostart entry runs before the panel.

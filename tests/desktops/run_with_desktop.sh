@@ -48,16 +48,44 @@ fi
 session=$KEYTURN_TEST_SESSION_NAMESPACE
 unset KEYTURN_TEST_SESSION_NAMESPACE
 
-# A private /tmp, with the session's directory bound in: the desktops' Xwayland keeps its lock
-# files (/tmp/.X<n>-lock) and sockets (/tmp/.X11-unix) there, so they neither meet other X
-# servers' nor stay behind when the namespace ends. The directory is bound from an open
-# descriptor, since the new /tmp hides its path.
-exec {session_fd}<"$session"
-mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
-mkdir -m 1777 /tmp/.X11-unix
-mkdir -p "$session"
-mount --no-canonicalize --bind "/proc/self/fd/$session_fd" "$session"
-exec {session_fd}<&-
+# The entries at the top of /tmp that hold the given paths, each as written and as resolved
+# through symbolic links; a command is looked up on PATH first.
+tmp_entries() {
+  local path
+  for path in "$@"; do
+    path=$(command -v -- "$path" 2>/dev/null || echo "$path")
+    [ -e "$path" ] || continue
+    realpath -s -- "$path"
+    realpath -- "$path"
+  done | sed -n 's|^\(/tmp/[^/]\+\).*|\1|p' | sort -u
+}
+
+# A private /tmp: the desktops' Xwayland keeps its lock files (/tmp/.X<n>-lock) and sockets
+# (/tmp/.X11-unix) there, so they neither meet other X servers' nor stay behind when the
+# namespace ends. What the session needs from the old /tmp (its own directory, and a checkout or
+# build tree there: the working directory, this script, the command and paths among its
+# arguments) is bound back from descriptors opened before, since the new /tmp hides the paths.
+private_tmp() {
+  local entries=() fds=() entry fd i
+  mapfile -t entries < <(tmp_entries "$session" "$PWD" "$0" "${@:2}")
+  for entry in "${entries[@]}"; do
+    exec {fd}<"$entry"
+    fds+=("$fd")
+  done
+  mount -t tmpfs -o mode=1777 keyturn-tmp /tmp
+  mkdir -m 1777 /tmp/.X11-unix
+  for i in "${!entries[@]}"; do
+    if [ -d "/proc/self/fd/${fds[$i]}" ]; then
+      mkdir "${entries[$i]}"
+    else
+      touch "${entries[$i]}"
+    fi
+    mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "${entries[$i]}"
+    fd=${fds[$i]}
+    exec {fd}<&-
+  done
+}
+private_tmp "$@"
 
 desktop=$1
 shift
@@ -179,22 +207,24 @@ $(declare -f has_bus_name)
 # A shell whose main loop is stuck never handles SIGTERM: after 10 s it is killed, with its
 # children. A start-up that never ends leaves the shell waiting on a child it forked that never
 # came to run its program; that child holds the shell's bus connection, so org.gnome.Shell
-# stays owned until it is gone, and a shell started before then refuses to run.
+# stays owned until it is gone, and a shell started before then refuses to run. A stopped
+# shell's children are stopped as well: its IBus daemons would live on and take the next
+# shell's calls while that shell replaces them.
 stop_shell() {
   [ -f "$session/shell.pid" ] || return 0
-  local pid
+  local pid children
   pid=\$(cat "$session/shell.pid")
+  children=\$(pgrep -P "\$pid" || true)
   kill "\$pid" 2>/dev/null || true
   for _ in \$(seq 100); do
     kill -0 "\$pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "\$pid" 2>/dev/null; then
-    local children
-    children=\$(pgrep -P "\$pid" || true)
     kill -KILL "\$pid" \$children 2>/dev/null || true
     while kill -0 "\$pid" 2>/dev/null; do sleep 0.1; done
   fi
+  kill \$children 2>/dev/null || true
   for _ in \$(seq 100); do
     has_bus_name org.gnome.Shell || return 0
     sleep 0.1
@@ -203,26 +233,34 @@ stop_shell() {
 # During its start-up the shell restarts its IBus daemon for X11 (--xim), and whenever IBus
 # becomes ready or goes it activates the first of its saved most-recently-used sources again,
 # undoing a source chosen meanwhile. Its start-up is over once it is that daemon's panel. A
-# daemon that is being replaced can take the call and never answer, hence the time limit. The
-# daemon's address is filed under the shell's X display, which is :0 only when no other X
-# server on the machine has taken it.
+# daemon that is being replaced can take the call and never answer, or take the connection and
+# never finish its greeting, which gdbus's own limit does not cover: hence the limit on the
+# whole command. The daemon's address is looked up by the new shell's display (the argument):
+# the display this script was called with is the stopped shell's, whose daemon is gone, and a
+# new shell takes another number while the old Xwayland still holds its own.
 ibus_ready() {
   command -v ibus-daemon >/dev/null || return 0
   pgrep -f "ibus-daemon .*--xim" >/dev/null &&
-    gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" --dest org.freedesktop.DBus \\
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \\
-      org.freedesktop.IBus.Panel 2>/dev/null | grep -q true
+    timeout 5 gdbus call --timeout 2 --address "\$(DISPLAY=\$1 ibus address)" \\
+      --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \\
+      --method org.freedesktop.DBus.NameHasOwner org.freedesktop.IBus.Panel \\
+      2>/dev/null | grep -q true
 }
-# Now and then a shell's start-up never ends (its log stops before "GNOME Shell started");
-# such a shell is stopped and started once more.
-for attempt in 1 2; do
-  stop_shell
+# Whether the shell started last still runs (a crashed one may stay a zombie until reaped).
+shell_runs() {
+  local state
+  state=\$(ps -o stat= -p "\$(cat "$session/shell.pid")") && [[ \$state != Z* ]]
+}
+# Starts the shell and waits up to 30 s for its start-up to end; false when it ended before.
+start_shell() {
   rm -f "$session/display"
   # Raised priority: the shell draws in software, and on a machine busy with builds its
   # replies would otherwise come later than the providers' time limit allows.
   nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
   echo \$! >"$session/shell.pid"
-  for _ in \$(seq 300); do
+  local deadline=\$((SECONDS + 30))
+  while [ \$SECONDS -lt \$deadline ]; do
+    shell_runs || return 1
     display=\$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/shell.log")
     # The shell says this line once its start-up is over: its extensions are loaded and it no
     # longer keeps its main loop busy for seconds.
@@ -231,13 +269,29 @@ for attempt in 1 2; do
       # The newest: a shell that was stopped may have left its own behind.
       cp "\$(ls -t "\$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)" "$session/xauthority"
       echo "\$display" >"$session/display"
-      exit 0
+      return 0
     fi
     sleep 0.1
   done
-  echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
-  tail -20 "$session/shell.log" >&2
-  ps -eo pid,ppid,stat,wchan:20,args >&2
+  return 1
+}
+# Now and then a shell crashes during its start-up, or its start-up never ends (its log stops
+# before "GNOME Shell started"); such a shell is stopped and started again, four times in all at
+# most. The end of each failed start's log is shown.
+for attempt in 1 2 3 4; do
+  stop_shell
+  if start_shell; then
+    exit 0
+  fi
+  if shell_runs; then
+    echo "restart-desktop: GNOME Shell did not finish starting within 30 s (attempt \$attempt)" >&2
+    ps -eo pid,ppid,stat,wchan:20,args >&2
+  else
+    wait "\$(cat "$session/shell.pid")" && status=0 || status=\$?
+    echo "restart-desktop: GNOME Shell ended with status \$status while starting" \\
+      "(attempt \$attempt)" >&2
+  fi
+  tail -40 "$session/shell.log" >&2
 done
 exit 1
 SCRIPT

@@ -100,34 +100,50 @@ protected:
     std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
-TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutADisplay) {
+// Without an X display it runs only on a platform the user named (Qt's offscreen one here).
+TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay) {
     ASSERT_TRUE(screen_.connected());
     struct Case {
         const char* user;
         bool withDisplay;
+        EnvironmentChanges changes;
         const char* tapKey;
-        // The input sources chosen; none without a display (nor any framework).
+        // How keys are read when the keyboards cannot be.
+        const char* keysReadKey;
+        // The input sources chosen; none without an X display (nor any framework).
         std::vector<std::string> chosen;
     };
     const Case cases[] = {
-        {"on-the-display", true, "log.eventTapStarted", {"Input sources: XKB groups (us, de, fr)"}},
-        {"without-display", false, "log.eventTapCreateFailed", {}},
+        {"on-the-display",
+         true,
+         {},
+         "log.eventTapStarted",
+         "log.keysReadFromXServer",
+         {"Input sources: XKB groups (us, de, fr)"}},
+        {"offscreen",
+         false,
+         {{"QT_QPA_PLATFORM", "offscreen"}},
+         "log.eventTapCreateFailed",
+         "log.keysReadNowhere",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        auto& app = startApp(c.user, c.withDisplay);
+        auto& app = startApp(c.user, c.withDisplay, c.changes);
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
         auto lines = app.lineTexts();
         // This machine may or may not let the monitor read the keyboards; with none yet the
         // monitor says it waits for one.
         const std::string waiting = english("log.globalMonitorWaitingForKeyboard", {"/dev/input"});
-        std::vector<std::string> monitorLines{english("log.globalMonitorFailed")};
+        std::vector<std::string> monitorLines{english(c.keysReadKey),
+                                              english("log.globalMonitorFailed")};
+        const std::string direct = english("log.keysReadFromKeyboards");
         if (std::find(lines.begin(), lines.end(), waiting) != lines.end()) {
-            monitorLines = {waiting, english("log.globalMonitorStarted")};
+            monitorLines = {waiting, direct, english("log.globalMonitorStarted")};
         } else if (std::find(lines.begin(), lines.end(), english("log.globalMonitorStarted")) !=
                    lines.end()) {
-            monitorLines = {english("log.globalMonitorStarted")};
+            monitorLines = {direct, english("log.globalMonitorStarted")};
         }
         // No tray host runs here: the status item says it waits for one.
         std::vector<std::string> expected = c.chosen;
@@ -205,6 +221,67 @@ TEST_F(AppE2eTest, ASecondStartBringsTheRunningOnesPreferencesForwardAndEndsWith
         },
         kLimit);
     EXPECT_TRUE(preferences) << "the running one shows its Preferences";
+    EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
+}
+
+// The state letter of a process in /proc (R, S, T for stopped ...); 0 when it is gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
+// Stops a process while it lives and lets it go on when it ends.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+    ~Stopped() { kill(pid_, SIGCONT); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+    // Waits at most for limit until the kernel has stopped it.
+    bool waitUntilStopped(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (processState(pid_) != 'T') {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            poll(nullptr, 0, 5);
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A running instance that is stopped (SIGSTOP) cannot answer: each later start says so and
+// ends with status 1, also those that find its queue of rings full. Let go on, it answers
+// the next start again.
+TEST_F(AppE2eTest, ASecondStartAgainstAStoppedInstanceSaysSoAndEndsWithStatusOne) {
+    ASSERT_TRUE(screen_.connected());
+    auto& first = startAppAndWait();
+    {
+        const Stopped stopped(first.pid());
+        ASSERT_TRUE(stopped.waitUntilStopped(kLimit));
+        // More than the door's queue holds, all at once.
+        std::vector<ChildProcess*> later;
+        for (int i = 0; i < 8; ++i) {
+            later.push_back(&startApp());
+        }
+        for (ChildProcess* second : later) {
+            EXPECT_EQ(second->waitForExit(kLimit), 1) << second->errorOutput();
+            EXPECT_NE(second->errorOutput().find("already running for this user and display, but "
+                                                 "it did not answer: it is stopped or hung.\n"),
+                      std::string::npos)
+                << second->errorOutput();
+            EXPECT_TRUE(second->lineTexts().empty());
+        }
+    }
+    auto& resumed = startApp();
+    EXPECT_EQ(resumed.waitForExit(kLimit), 0) << resumed.errorOutput();
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 
@@ -340,8 +417,8 @@ TEST_F(AppE2eTest, ASecondStartOnTheSameServerUnderAnyNameOfItEndsWithStatusZero
     EXPECT_FALSE(first.waitForExit(100ms)) << "the first one runs on";
 }
 
-// One line of ours and status 1, never Qt's abort: an X display that is not there, and
-// Wayland where Qt cannot open it.
+// One line of ours and status 1, never Qt's abort nor a program running unseen: no display
+// at all, an X display that is not there, and Wayland where Qt cannot open it.
 TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
     struct Case {
         const char* user;
@@ -349,6 +426,10 @@ TEST_F(AppE2eTest, ADisplayThatCannotBeOpenedEndsWithOneLineAndStatusOne) {
         const char* line;
     };
     const Case cases[] = {
+        {"no-display",
+         {{"DISPLAY", std::nullopt}},
+         "Orvane Keyturn cannot start: there is no display (neither DISPLAY nor WAYLAND_DISPLAY "
+         "is set)."},
         {"no-server", {{"DISPLAY", ":1999"}}, "Orvane Keyturn cannot open the X display :1999."},
         {"no-wayland",
          {{"DISPLAY", std::nullopt},

@@ -4,6 +4,7 @@
 // not answer, one killed and started again, lists changed while it runs; and the XKB groups
 // checked against a client that puts the group back. Keys are pressed through XTest.
 
+#include <QCoreApplication>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "framework_daemons.h"
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/fcitx5/fcitx5_provider.h"
+#include "platform/linux/input_sources/ibus/ibus_provider.h"
 #include "platform/linux/input_sources/xkb/xkb_groups_provider.h"
 #include "test_x_client.h"
 
@@ -295,6 +297,35 @@ TEST_F(IbusE2eTest, ASilentDaemonFailsTheSwitchAndARestartedOneIsFoundAgain) {
     ASSERT_TRUE(ibus_.start());
     ASSERT_TRUE(app.waitForLine(kIbusChosen, kLimit));
     EXPECT_EQ(chord(), switched("ibus:xkb:us::eng"));
+}
+
+// A daemon stopped with SIGSTOP takes connections but never answers them: it is not present,
+// and the application starts without it.
+TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
+    const auto candidate = platform::input_sources::ibus::ibusCandidate();
+    ASSERT_TRUE(candidate.present());
+    ibus_.pause();
+    EXPECT_FALSE(candidate.present());
+    auto& app = startApp();
+    EXPECT_EQ(app.lineTexts().front(), kXkbChosen);
+    ibus_.resume();
+    EXPECT_TRUE(candidate.present());
+}
+
+// The engine changed by another program reaches the provider through the daemon's signal.
+TEST_F(IbusE2eTest, AnEngineChangedByAnotherProgramIsTheCurrentOne) {
+    const auto provider = platform::input_sources::ibus::ibusCandidate().make();
+    for (const char* engine : {"xkb:de::deu", "xkb:fr::fra"}) {
+        ASSERT_EQ(std::system((std::string("ibus engine ") + engine).c_str()), 0);
+        EXPECT_TRUE(eventually(
+            [&] {
+                QCoreApplication::processEvents();
+                const auto current = provider->currentKeyboardInputSource();
+                return current && current->identifier == std::string("ibus:") + engine;
+            },
+            kLimit))
+            << engine;
+    }
 }
 
 // XKB groups -----------------------------------------------------------------------------------

@@ -1,13 +1,18 @@
 // What the providers read from outside, on recorded texts: fcitx5's hot keys against the
-// chosen combination, the layouts of a keymap's symbols name, where IBus's daemon says it is.
+// chosen combination, the layouts of a keymap's symbols name, where IBus's daemon says it is;
+// and which folder Hyprland's sockets are trusted in.
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
+#include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
+#include "platform/linux/input_sources/ibus/daemon_handshake.h"
 #include "platform/linux/input_sources/ibus/ibus_address.h"
 #include "platform/linux/input_sources/xkb/keymap_names.h"
+#include "scratch_directory.h"
 
 namespace keyturn::platform::input_sources {
 namespace {
@@ -93,6 +98,58 @@ TEST(IbusAddressTest, ReadsTheAddressAndProcessFromTheFile) {
     EXPECT_EQ(daemon->address, "unix:abstract=/tmp/dbus-x,guid=1");
     EXPECT_EQ(daemon->pid, 4242);
     EXPECT_FALSE(ibus::parseAddressFile("IBUS_ADDRESS=\nIBUS_DAEMON_PID=\n")) << "a daemon gone";
+}
+
+TEST(IbusAddressTest, TheSocketOfTheDaemonsAddress) {
+    struct Case {
+        std::string address;
+        std::optional<std::string> socket;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/ibus/bus,guid=ab", "/run/user/1000/ibus/bus"},
+        {"unix:guid=ab,path=/tmp/ibus", "/tmp/ibus"},
+        {"unix:abstract=/tmp/dbus-x1,guid=ab", std::string(1, '\0') + "/tmp/dbus-x1"},
+        {"tcp:host=localhost,port=1", std::nullopt},
+        {"unix:tmpdir=/tmp", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ibus::socketOfAddress(c.address), c.socket) << c.address;
+    }
+}
+
+// The runtime directory's folder when it is there; the old place only when it is the user's
+// alone, as anyone may make folders under /tmp.
+TEST(HyprlandSocketsTest, TheOldPlaceOnlyWhenNobodyElseCanWriteThere) {
+    using std::filesystem::perms;
+    struct Case {
+        const char* name;
+        bool runtimeFolder;
+        std::optional<perms> oldFolder;
+        bool oldChosen;
+    };
+    const Case cases[] = {
+        {"runtime folder there", true, perms::owner_all, false},
+        {"old folder of the user's alone", false, perms::owner_all, true},
+        {"old folder anyone may write to", false, perms::all, false},
+        {"old folder the group may write to", false, perms::owner_all | perms::group_all, false},
+        {"no folder at all", false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::ScratchDirectory scratch;
+        const std::string runtime = scratch.makeDirectory("runtime");
+        if (c.runtimeFolder) {
+            scratch.makeDirectory("runtime/hypr/sig");
+        }
+        const std::string oldRoot = scratch.makeDirectory("tmp-hypr");
+        if (c.oldFolder) {
+            std::filesystem::permissions(scratch.makeDirectory("tmp-hypr/sig"), *c.oldFolder);
+        }
+        const std::string folder = (c.oldChosen ? oldRoot : runtime + "/hypr") + "/sig";
+        const auto sockets = hyprland::socketsFor("sig", runtime, oldRoot);
+        EXPECT_EQ(sockets.requests, folder + "/.socket.sock");
+        EXPECT_EQ(sockets.events, folder + "/.socket2.sock");
+    }
 }
 
 }  // namespace

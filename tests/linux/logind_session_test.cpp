@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "private_bus_daemon.h"
+
 namespace keyturn::platform::logind {
 namespace {
 
@@ -94,25 +96,11 @@ private:
 class LogindSessionTest : public ::testing::Test {
 protected:
     LogindSessionTest() {
-        if (std::FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 "
-                                        "--print-pid=1",
-                                        "r")) {
-            char address[512] = {};
-            unsigned pid = 0;
-            if (std::fscanf(daemon, "%511s %u", address, &pid) == 2) {
-                address_ = address;
-                daemonPid_ = static_cast<pid_t>(pid);
-            }
-            ::pclose(daemon);
-        }
         bus_.emplace(QDBusConnection::connectToBus(QString::fromStdString(address_), "test"));
     }
     ~LogindSessionTest() override {
         bus_.reset();
         QDBusConnection::disconnectFromBus("test");
-        if (daemonPid_ > 0) {
-            ::kill(daemonPid_, SIGTERM);
-        }
     }
 
     // Serves the event loop until logind's name is on the bus.
@@ -130,8 +118,8 @@ protected:
     char name_[16] = "logind_test";
     char* argv_[2] = {name_, nullptr};
     QCoreApplication application_{argc_, argv_};
-    std::string address_;
-    pid_t daemonPid_ = -1;
+    testing::PrivateBusDaemon daemon_{"--session"};
+    const std::string address_ = daemon_.address();
     std::optional<QDBusConnection> bus_;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -119,6 +120,13 @@ void expectLoaded(const Settings& settings) {
     EXPECT_EQ(loadHotkeysEnabled(launchAtLoginSettingsKey), settings.launchAtLogin);
 }
 
+// The settings store of the program reads and writes through this store.
+void useStore(PlistUserDefaults& store) {
+    platform::Backend backend = platform::backend();
+    backend.userDefaults = &store;
+    platform::installBackend(backend);
+}
+
 TEST_F(PlistUserDefaultsTest, EverySettingSurvivesARestart) {
     const Settings runs[] = {
         {AppLanguage::de, ShiftOption::right, Key2Option::optionLeft, false, false, false},
@@ -127,11 +135,6 @@ TEST_F(PlistUserDefaultsTest, EverySettingSurvivesARestart) {
     };
     setSettingsKeyNames();
     platform::fake::FakePlatform fake;
-    auto useStore = [](PlistUserDefaults& store) {
-        platform::Backend backend = platform::backend();
-        backend.userDefaults = &store;
-        platform::installBackend(backend);
-    };
     for (const Settings& settings : runs) {
         {
             PlistUserDefaults run(configHome());
@@ -176,8 +179,49 @@ TEST_F(PlistUserDefaultsTest, AChangeOnDiskIsSeenAtTheNextRead) {
         ASSERT_TRUE(other.synchronize());
         EXPECT_EQ(store.stringForKey("AppLanguage"), language);
     }
+    // Gone from disk, it is still what the store last knew.
     std::filesystem::remove(file());
-    EXPECT_EQ(store.stringForKey("AppLanguage"), std::nullopt);
+    EXPECT_EQ(store.stringForKey("AppLanguage"), "ko");
+}
+
+// The file goes while the program runs (removed, with or without its folder, or made
+// unusable): the settings still read as chosen, and the next change writes every one of
+// them, not only the one changed, with what another program had put there.
+TEST_F(PlistUserDefaultsTest, AChangeAfterTheFileWentWritesEverySetting) {
+    const Settings chosen{
+        AppLanguage::fr, ShiftOption::left, Key2Option::optionRight, true, false, false};
+    Settings changed = chosen;
+    changed.hotkeysEnabled = false;
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"file removed", [this] { std::filesystem::remove(file()); }},
+        {"folder removed", [this] { std::filesystem::remove_all(configHome()); }},
+        {"file made unusable", [this] { writeFile("not a property list"); }},
+    };
+    setSettingsKeyNames();
+    platform::fake::FakePlatform fake;
+    for (const auto& [name, lose] : losses) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(configHome());
+        writeFile(plistWith("<key>Recent</key><array><string>x</string></array>"));
+        {
+            PlistUserDefaults earlierRun(configHome());
+            useStore(earlierRun);
+            saveAll(chosen);
+        }
+        PlistUserDefaults running(configHome());
+        useStore(running);
+        expectLoaded(chosen);
+
+        lose();
+        expectLoaded(chosen);
+        saveBoolSetting(changed.hotkeysEnabled, hotkeysEnabledSettingsKey);
+
+        PlistUserDefaults restarted(configHome());
+        useStore(restarted);
+        expectLoaded(changed);
+        EXPECT_EQ(restarted.objectForKey("Recent"), DefaultsValue(platform::StoredOther{}));
+    }
+    fake.install();
 }
 
 // Arrays nested inside one another, around one Boolean entry.

@@ -18,7 +18,6 @@ class ScriptedProvider : public InputSourceProvider {
 public:
     ScriptedProvider(std::string name, std::vector<std::string>& told)
         : name_(std::move(name)), told_(told) {}
-    std::string description() const override { return name_ + " sources"; }
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override {
         return std::vector<InputSource>{{0, name_ + ":a", {}, {}}, {1, name_ + ":b", {}, {}}};
     }
@@ -55,6 +54,7 @@ struct ScriptedSession : NoticeSink {
         for (const std::string& name : names) {
             list.push_back({
                 .name = name,
+                .description = name + " sources",
                 .present = [this, name] { return present[name]; },
                 .make = [this, name] { return std::make_unique<ScriptedProvider>(name, told); },
                 .watch =

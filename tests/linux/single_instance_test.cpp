@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -104,27 +106,57 @@ TEST_F(SingleInstanceLockTest, ALockFileThatCannotBeOpenedSaysNothingAboutOtherI
     EXPECT_EQ(lock.state(), SingleInstanceLock::State::unavailable);
 }
 
-TEST_F(SingleInstanceLockTest, ALaterStartRingsTheRunningInstanceWhichHearsItOnItsEventLoop) {
+// Rings from another thread while this one serves the event loop the answer comes from.
+Ring ringAnsweredOnThisLoop(const std::string& lockPath) {
+    auto ring = std::async(std::launch::async, [&lockPath] {
+        return ringRunningInstance(lockPath, std::chrono::milliseconds(10000));
+    });
+    while (ring.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return ring.get();
+}
+
+// The ring is answered from the running instance's event loop, which the ringer waits for.
+TEST_F(SingleInstanceLockTest, ALaterStartRingsTheRunningInstanceWhichAnswersFromItsEventLoop) {
     int argc = 1;
     char name[] = "doorbell_test";
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
-    EXPECT_FALSE(ringRunningInstance(lockPath(":0"))) << "nobody listens yet";
+    EXPECT_EQ(ringRunningInstance(lockPath(":0")), Ring::noDoorbell) << "nobody listens yet";
     // What an instance that died left behind.
     std::ofstream(lockPath(":0") + ".door") << "stale";
     int rings = 0;
     {
         const InstanceDoorbell doorbell(lockPath(":0"), [&rings] { ++rings; });
 
-        EXPECT_TRUE(ringRunningInstance(lockPath(":0")));
-        EXPECT_EQ(rings, 0) << "heard on the event loop, not inside the ring";
-        for (int wait = 0; wait < 100 && rings == 0; ++wait) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
+        EXPECT_EQ(ringAnsweredOnThisLoop(lockPath(":0")), Ring::answered);
         EXPECT_EQ(rings, 1);
-        EXPECT_FALSE(ringRunningInstance(lockPath(":1"))) << "another display's instance";
+        EXPECT_EQ(ringRunningInstance(lockPath(":1")), Ring::noDoorbell)
+            << "another display's instance";
     }
-    EXPECT_FALSE(ringRunningInstance(lockPath(":0"))) << "gone with the instance";
+    EXPECT_EQ(ringRunningInstance(lockPath(":0")), Ring::noDoorbell) << "gone with the instance";
+}
+
+// An instance that does not serve its event loop answers no ring, and a ringer waits only as
+// long as it was told, also once the door's queue is full. Back on its loop, the instance
+// answers the next ring, and hears none of those given up on before.
+TEST_F(SingleInstanceLockTest, ARingThatIsNotAnsweredEndsAtItsLimitAndIsNotHeardLater) {
+    int argc = 1;
+    char name[] = "doorbell_test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    int rings = 0;
+    const InstanceDoorbell doorbell(lockPath(":0"), [&rings] { ++rings; });
+
+    for (int ring = 0; ring < 8; ++ring) {
+        EXPECT_EQ(ringRunningInstance(lockPath(":0"), std::chrono::milliseconds(50)),
+                  Ring::noAnswer)
+            << ring;
+    }
+
+    EXPECT_EQ(ringAnsweredOnThisLoop(lockPath(":0")), Ring::answered);
+    EXPECT_EQ(rings, 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -16,6 +18,8 @@ using platform::LoginItemStatus;
 using platform::posix::desktopEntryGroup;
 using platform::posix::execValueFor;
 using platform::posix::parseExecValue;
+using platform::posix::parseStringValue;
+using platform::posix::tryExecValueFor;
 using platform::posix::XdgAutostartLoginItems;
 using Arguments = std::vector<std::string>;
 
@@ -25,10 +29,32 @@ protected:
     std::string entryFile() const { return "config/autostart/orvane-keyturn.desktop"; }
     // An executable file of the given name.
     std::string program(const std::string& name) const {
-        return scratch.write("bin/" + name, "#!/bin/sh\n");
+        const std::string path = scratch.write("bin/" + name, "#!/bin/sh\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
     }
-    std::string execOfEntry() const {
-        return desktopEntryGroup(scratch.read(entryFile())).at("Exec");
+    std::string execOfEntry() const { return valueInEntry("Exec"); }
+    std::string valueInEntry(const std::string& key) const {
+        return desktopEntryGroup(scratch.read(entryFile())).at(key);
+    }
+    // The program GLib, the reader of GNOME and others, would start for the entry; none when it
+    // ignores the entry.
+    std::optional<std::string> programGLibStarts() const {
+        GDesktopAppInfo* info =
+            g_desktop_app_info_new_from_filename(scratch.path(entryFile()).c_str());
+        if (info == nullptr) {
+            return std::nullopt;
+        }
+        std::string commandLine = g_app_info_get_commandline(G_APP_INFO(info));
+        g_object_unref(info);
+        gchar** arguments = nullptr;
+        std::optional<std::string> program;
+        if (g_shell_parse_argv(commandLine.c_str(), nullptr, &arguments, nullptr) &&
+            g_strv_length(arguments) == 1) {
+            program = arguments[0];
+        }
+        g_strfreev(arguments);
+        return program;
     }
 
     testing::ScratchDirectory scratch;
@@ -44,7 +70,10 @@ TEST_F(XdgAutostartTest, RegisterWritesAnEntryThatStartsThisProgramAndUnregister
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Orvane Keyturn\n"
-              "Exec=\"" +
+              "TryExec=" +
+                  scratch.path("bin/OrvaneKeyturn") +
+                  "\n"
+                  "Exec=\"" +
                   scratch.path("bin/OrvaneKeyturn") +
                   "\"\n"
                   "X-GNOME-Autostart-enabled=true\n");
@@ -63,7 +92,10 @@ struct EntryCase {
 TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
     const std::string path = program("OrvaneKeyturn");
     const EntryCase cases[] = {
-        {"ours", "[Desktop Entry]\nExec=<exec>\n", LoginItemStatus::enabled},
+        {"ours", "[Desktop Entry]\nTryExec=<path>\nExec=<exec>\n", LoginItemStatus::enabled},
+        {"ours without TryExec", "[Desktop Entry]\nExec=<exec>\n", LoginItemStatus::enabled},
+        {"TryExec of another program", "[Desktop Entry]\nTryExec=/usr/bin/other\nExec=<exec>\n",
+         LoginItemStatus::notRegistered},
         {"unquoted", "[Desktop Entry]\nExec=" + path + "\n", LoginItemStatus::enabled},
         {"blanks around =", "[Desktop Entry]\nExec = <exec>\n", LoginItemStatus::enabled},
         {"hidden", "[Desktop Entry]\nExec=<exec>\nHidden=true\n",
@@ -86,6 +118,9 @@ TEST_F(XdgAutostartTest, StatusReadsTheEntryAsTheDesktopWould) {
         std::string entry = c.entry;
         if (std::size_t at = entry.find("<exec>"); at != std::string::npos) {
             entry.replace(at, 6, *execValueFor(path));
+        }
+        if (std::size_t at = entry.find("<path>"); at != std::string::npos) {
+            entry.replace(at, 6, *tryExecValueFor(path));
         }
         scratch.write(entryFile(), entry);
         EXPECT_EQ(items.status(), c.status) << c.description;
@@ -160,8 +195,37 @@ TEST_F(XdgAutostartTest, OddProgramPathsRoundTripThroughTheEntry) {
         XdgAutostartLoginItems items(configHome(), path);
         ASSERT_EQ(items.registerItem(), std::nullopt) << name;
         EXPECT_EQ(parseExecValue(execOfEntry()), Arguments{path}) << name;
+        EXPECT_EQ(parseStringValue(valueInEntry("TryExec")), path) << name;
+        // GLib looks for the program before it undoes the doubled percent sign of Exec, so it
+        // starts no program whose path holds one, whoever wrote the entry.
+        if (std::string_view(name).find('%') == std::string_view::npos) {
+            EXPECT_EQ(programGLibStarts(), path) << name;
+        }
         EXPECT_EQ(items.status(), LoginItemStatus::enabled) << name;
     }
+}
+
+// GLib, which GNOME and others start autostart entries with, starts the program while it is
+// there and ignores the entry once it is gone, as after the package was removed.
+TEST_F(XdgAutostartTest, AnEntryWhoseProgramIsGoneIsIgnoredByTheDesktop) {
+    const std::string path = program("with blank\\");
+    ASSERT_EQ(XdgAutostartLoginItems(configHome(), path).registerItem(), std::nullopt);
+    EXPECT_EQ(programGLibStarts(), path);
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(programGLibStarts(), std::nullopt);
+}
+
+TEST(DesktopEntryTryExec, EscapesOnlyWhatAStringValueNeeds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x/a b", R"(/x/a\sb)"}, {"/x/a\\b", R"(/x/a\\b)"},    {"/x/100%", "/x/100%"},
+        {"/x/\"$`'", "/x/\"$`'"}, {"/x/ende ", R"(/x/ende\s)"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(tryExecValueFor(path), expected) << path;
+        EXPECT_EQ(parseStringValue(expected), path) << path;
+    }
+    EXPECT_EQ(tryExecValueFor("/x/line\nbreak"), std::nullopt);
 }
 
 struct InstalledCase {

@@ -25,6 +25,8 @@ fail() {
 echo "-- lintian $(basename "$deb") (errors and warnings fail)"
 lintian --display-info --fail-on error,warning "$deb"
 
+"$here/check_helper_privilege.sh" "$deb"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 command=$root/usr/bin/orvane-keyturn

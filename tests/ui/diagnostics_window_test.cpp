@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_controller.h"
 #include "engine/combination_detector.h"
 #include "engine/engine_state.h"
+#include "engine/event_capture.h"
 #include "platform/api/keyboard_events.h"
 #include "platform/linux/qt/qt_text.h"
 #include "support/log.h"
@@ -28,6 +30,13 @@ protected:
     }
 
     std::string logText() { return textView().string(); }
+    static std::string joinedLog() {
+        std::string text;
+        for (const std::string& line : diagnosticLog) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        return text;
+    }
     platform::qt::QtTextView& textView() {
         return dynamic_cast<platform::qt::QtTextView&>(*controller->diagnosticTextView);
     }
@@ -41,6 +50,24 @@ protected:
         platform.clock.advanceMilliseconds(50);
         handleFlagsChanged(flags, keyCode, "EventTap");
         serveMainQueue();
+    }
+
+    // A letter pressed and released, as the event tap delivers them.
+    static void typeLetter(std::int64_t keyCode) {
+        const platform::TapEvent event{.keyCode = keyCode, .flags = 0};
+        eventTapCallback(platform::kEventTypeKeyDown, &event);
+        eventTapCallback(platform::kEventTypeKeyUp, &event);
+    }
+
+    static std::vector<std::string> linesNamingKeys(const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("Key ")) {
+                found.push_back(line);
+            }
+        }
+        return found;
     }
 };
 
@@ -91,6 +118,68 @@ TEST_F(DiagnosticsWindowTest, KeepsTheMostRecentLinesWithinTheLogBudgetBelowOneN
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
               static_cast<long>(kDiagnosticLogBudget - kDiagnosticLogTrim + 1));
     EXPECT_TRUE(text.ends_with(std::string(kStartLine) + "\nnew"));
+    resetDiagnosticLog();
+}
+
+// Typed keys are logged and shown only while the window is open: Escape closes it and takes
+// their lines out of the log and the window, also one still on its way to the window, while
+// the lines of modifiers stay.
+TEST_F(DiagnosticsWindowTest, TypedKeysAreShownOnlyWhileOpenAndGoWhenItCloses) {
+    typeLetter(1);
+    serveMainQueue();
+    EXPECT_TRUE(linesNamingKeys(joinedLog()).empty()) << "never opened";
+
+    openDiagnostics();
+    typeLetter(2);
+    flagsChanged(platform::kFlagShift | platform::kFlagLeftShift, platform::kKeyCodeLeftShift);
+    flagsChanged(0, platform::kKeyCodeLeftShift);
+    serveMainQueue();
+    const std::vector<std::string> typed{"Key down 2", "Key up 2"};
+    EXPECT_EQ(linesNamingKeys(joinedLog()), typed);
+    EXPECT_EQ(linesNamingKeys(logText()), typed);
+    typeLetter(3);  // still queued for the window when it closes
+
+    auto* window = widgetOf(*controller->diagnosticsWindow);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_FALSE(window->isVisible());
+    serveMainQueue();
+    typeLetter(4);
+    serveMainQueue();
+
+    EXPECT_TRUE(linesNamingKeys(joinedLog()).empty());
+    EXPECT_TRUE(linesNamingKeys(logText()).empty());
+    EXPECT_EQ(countOfLinesStartingWith("State: "), 2U);
+    EXPECT_EQ(logText(), std::string(kStartLine) + "\n" + joinedLog());
+
+    controller->openDiagnostics();
+    typeLetter(5);
+    serveMainQueue();
+    EXPECT_EQ(linesNamingKeys(logText()), (std::vector<std::string>{"Key down 5", "Key up 5"}));
+}
+
+// Past the budget the window drops its oldest lines below a note; closing it still takes out
+// exactly the typed keys, wherever they are, and the rest stays in order.
+TEST_F(DiagnosticsWindowTest, TypedKeysGoWhenItClosesAlsoAfterTheOldestLinesWent) {
+    openDiagnostics();
+    for (std::size_t i = 0; i < kDiagnosticLogBudget; ++i) {
+        logDebug("line " + std::to_string(i));
+        typeLetter(static_cast<std::int64_t>(i));
+    }
+    serveMainQueue();
+    const std::string before = logText();
+    ASSERT_FALSE(before.starts_with(kStartLine)) << "the oldest lines went";
+    std::string untyped;
+    std::istringstream lines(before);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("Key ")) {
+            untyped += (untyped.empty() ? "" : "\n") + line;
+        }
+    }
+
+    controller->diagnosticsWindow->close();
+
+    EXPECT_EQ(logText(), untyped);
+    EXPECT_TRUE(untyped.ends_with("\nline " + std::to_string(kDiagnosticLogBudget - 1)));
     resetDiagnosticLog();
 }
 

@@ -237,6 +237,8 @@ inline const std::map<std::string, std::string>& englishTexts() {
         {"log.manualTest", "Manual test"},
         {"reason.diagnosticsButton", "button"},
         {"log.requestSwitch", "Request: %@ %@"},
+        {"log.keyDown", "Key down %1$@"},
+        {"log.keyUp", "Key up %1$@"},
     };
     return texts;
 }

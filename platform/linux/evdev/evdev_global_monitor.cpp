@@ -6,10 +6,10 @@
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/api/notices.h"
+#include "platform/linux/evdev/device_seat.h"
 #include "platform/linux/evdev/evdev_decoder.h"
 #include "platform/linux/keys/keyboard_state.h"
 #include "platform/linux/loop/descriptor_watcher.h"
@@ -19,24 +19,8 @@ namespace keyturn::platform::evdev {
 namespace {
 
 bool isKeyboard(const libevdev* device) {
-    const auto hasKey = [device](unsigned code) {
-        return libevdev_has_event_code(device, EV_KEY, code) == 1;
-    };
-    if (hasKey(KEY_A) || hasKey(KEY_Z)) {
-        return true;
-    }
-    for (unsigned code = KEY_ESC; code < BTN_MISC; ++code) {
-        if (keys::isModifierKey(code) && hasKey(code)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The seat udev gave the device, or the default seat.
-std::string seatOf(udev_device* device) {
-    const char* seat = device ? udev_device_get_property_value(device, "ID_SEAT") : nullptr;
-    return seat != nullptr && *seat != '\0' ? seat : kDefaultSeat;
+    return keys::looksLikeKeyboard(
+        [device](unsigned code) { return libevdev_has_event_code(device, EV_KEY, code) == 1; });
 }
 
 // One opened keyboard: its descriptor, its libevdev reader and the watcher of the descriptor.
@@ -123,7 +107,8 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(inputDirectory_, error)) {
             if (entry.path().filename().string().starts_with("event")) {
                 const std::string path = entry.path().string();
-                refused |= addKeyboard(path, seatOfNode(path)) == Keyboard::Refusal::notPermitted;
+                refused |=
+                    addKeyboard(path, seatOfNode(udev_, path)) == Keyboard::Refusal::notPermitted;
             }
         }
         return refused;
@@ -146,19 +131,6 @@ public:
 
 private:
     bool active() const { return session_ == nullptr || session_->isActive(); }
-
-    std::string seatOfNode(const std::string& path) const {
-        struct stat status {};
-        if (!udev_ || ::stat(path.c_str(), &status) != 0) {
-            return kDefaultSeat;
-        }
-        udev_device* device = udev_device_new_from_devnum(udev_, 'c', status.st_rdev);
-        std::string seat = seatOf(device);
-        if (device) {
-            udev_device_unref(device);
-        }
-        return seat;
-    }
 
     Keyboard::Refusal addKeyboard(const std::string& path, const std::string& seat) {
         if (keyboards_.contains(path) || (session_ && seat != session_->seat())) {

@@ -14,12 +14,8 @@ namespace keyturn::platform::input_sources {
 //
 // Every provider keeps to these rules: identifiers are "<provider>:<name>"; a selection is
 // read back and one that did not take returns a non-zero status, never 0; no call blocks the
-// main thread for longer than kLongestCall.
-class InputSourceProvider : public InputSourceService {
-public:
-    // What the start-up line calls this provider's sources, e.g. "fcitx5 input methods".
-    virtual std::string description() const = 0;
-};
+// main thread for longer than kLongestCallMilliseconds.
+using InputSourceProvider = InputSourceService;
 
 // The longest any provider may keep the main thread waiting for its service.
 inline constexpr int kLongestCallMilliseconds = 250;
@@ -33,10 +29,13 @@ public:
     virtual ~PresenceWatch() = default;
 };
 
-// How the chain finds and makes one provider.
+// How the chain finds and makes one provider: everything the program says and knows of it.
 struct ProviderCandidate {
-    // The value of KEYTURN_INPUT_SOURCES that forces this provider, e.g. "fcitx5".
+    // The value of KEYTURN_INPUT_SOURCES and --input-sources that forces this provider, e.g.
+    // "fcitx5".
     std::string name;
+    // What its sources are, for the start-up line and the help, e.g. "fcitx5 input methods".
+    std::string description;
     // Whether this session has the provider's service right now; cheap, never blocks longer
     // than kLongestCallMilliseconds.
     std::function<bool()> present;

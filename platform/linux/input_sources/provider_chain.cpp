@@ -1,22 +1,14 @@
 #include "platform/linux/input_sources/provider_chain.h"
 
-#include <cstdlib>
-
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/source_text.h"
+#include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources {
 
 namespace {
 
 constexpr const char* kForcingVariable = "KEYTURN_INPUT_SOURCES";
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : ", ") + part;
-    }
-    return text;
-}
 
 // A source's name without its "<provider>:" prefix.
 std::string shortName(const InputSource& source) {
@@ -25,13 +17,13 @@ std::string shortName(const InputSource& source) {
     return colon == std::string::npos ? identifier : identifier.substr(colon + 1);
 }
 
-void postChoice(InputSourceProvider& provider) {
+void postChoice(const ProviderCandidate& candidate, InputSourceProvider& provider) {
     std::vector<std::string> names;
     for (const InputSource& source :
          provider.enabledKeyboardInputSources().value_or(std::vector<InputSource>{})) {
         names.push_back(shortName(source));
     }
-    postNotice({"log.inputSourcesChosen", {provider.description(), joined(names)}});
+    postNotice({"log.inputSourcesChosen", {candidate.description, joined(names)}});
 }
 
 }  // namespace
@@ -92,7 +84,7 @@ void ProviderChain::choose() {
         return;
     }
     chosenName_ = candidate->name;
-    postChoice(*provider_);
+    postChoice(*candidate, *provider_);
     if (combination_) {
         provider_->combinationChosen(combination_->first, combination_->second);
     }
@@ -119,11 +111,8 @@ void ProviderChain::combinationChosen(const std::string& shiftRawValue,
 }
 
 std::optional<std::string> forcedProviderFromEnvironment() {
-    const char* value = std::getenv(kForcingVariable);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
+    std::string value = posix::environmentValue(kForcingVariable);
+    return value.empty() ? std::nullopt : std::optional(std::move(value));
 }
 
 }  // namespace keyturn::platform::input_sources

@@ -22,4 +22,13 @@ std::vector<ProviderCandidate> sessionCandidates(const std::string& resourcesPat
     };
 }
 
+// Making a candidate only describes it: nothing is asked of the session here.
+std::vector<InputSourceChoice> inputSourceChoices() {
+    std::vector<InputSourceChoice> choices;
+    for (const ProviderCandidate& candidate : sessionCandidates("")) {
+        choices.push_back({candidate.name, candidate.description});
+    }
+    return choices;
+}
+
 }  // namespace keyturn::platform::input_sources

@@ -17,6 +17,21 @@ std::uint64_t flagsWord(const KeySet& down, bool capsLocked);
 // Whether the key is one of the eight modifiers or Caps Lock.
 bool isModifierKey(unsigned evdevCode);
 
+// Whether a device is a keyboard, asking hasKey(code) whether it has a key: one with letters,
+// or with one of the modifiers (a keypad of Shift and Control alone counts).
+template <typename HasKey>
+bool looksLikeKeyboard(HasKey hasKey) {
+    if (hasKey(KEY_A) || hasKey(KEY_Z)) {
+        return true;
+    }
+    for (unsigned code = KEY_ESC; code < BTN_MISC; ++code) {
+        if (isModifierKey(code) && hasKey(code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a key did, as evdev numbers it: 0 released, 1 pressed, 2 repeated while held.
 enum class KeyAction : std::int32_t { release = 0, press = 1, repeat = 2 };
 

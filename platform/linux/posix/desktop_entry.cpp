@@ -107,6 +107,21 @@ std::optional<std::string> execValueFor(const std::string& program) {
     return value;
 }
 
+std::optional<std::string> tryExecValueFor(const std::string& program) {
+    std::string value;
+    for (char c : program) {
+        if (isControlCharacter(c)) {
+            return std::nullopt;
+        }
+        value += c == '\\' ? "\\\\" : c == ' ' ? "\\s" : std::string(1, c);
+    }
+    return value;
+}
+
+std::string parseStringValue(const std::string& value) {
+    return unescapeString(value);
+}
+
 std::optional<std::vector<std::string>> parseExecValue(const std::string& value) {
     return splitArguments(expandFieldCodes(unescapeString(value)));
 }

@@ -12,6 +12,14 @@ namespace keyturn::platform::posix {
 // character, which a desktop entry line cannot carry.
 std::optional<std::string> execValueFor(const std::string& program);
 
+// The TryExec value for the program: a plain path, which no quoting applies to, with only the
+// escapes of a string value (a backslash doubled, a blank as \s, which no reader trims). None
+// when the path holds a control character.
+std::optional<std::string> tryExecValueFor(const std::string& program);
+
+// The text of a string value, read as a desktop does: its escapes undone.
+std::string parseStringValue(const std::string& value);
+
 // The command an Exec value stands for, read as a desktop does: the string escapes undone,
 // field codes expanded as for a start without files, then split into arguments by the quoting
 // rules. None when a quote is left open.

@@ -73,15 +73,25 @@ void PlistUserDefaults::refresh() {
     // at every lookup while it stays as it is.
     FileRead read = path_.empty() ? FileRead{} : readRegularFile(path_);
     storedIdentity_ = read.identity;
-    PlistPtr dictionary = read.bytes ? parseDictionaryRoot(*read.bytes) : nullptr;
-    stored_ = dictionary ? settingsEntries(dictionary.get()) : SettingsEntries{};
+    if (PlistPtr dictionary = read.bytes ? parseDictionaryRoot(*read.bytes) : nullptr) {
+        know(std::move(dictionary));
+    }
+}
+
+void PlistUserDefaults::know(PlistPtr dictionary) {
+    stored_ = settingsEntries(dictionary.get());
+    known_ = std::move(dictionary);
+}
+
+PlistPtr PlistUserDefaults::copyOfKnown() const {
+    return PlistPtr(known_ ? plist_copy(known_.get()) : plist_new_dict());
 }
 
 PlistPtr PlistUserDefaults::dictionaryToMergeInto(std::optional<std::string>& failure) {
     for (int look = 0; look < kLooksAtAChangingFile; ++look) {
         FileRead read = readRegularFile(path_);
         if (!read.identity && read.error == ENOENT) {
-            return PlistPtr(plist_new_dict());
+            return copyOfKnown();
         }
         if (PlistPtr dictionary = read.bytes ? parseDictionaryRoot(*read.bytes) : nullptr) {
             return dictionary;
@@ -91,7 +101,7 @@ PlistPtr PlistUserDefaults::dictionaryToMergeInto(std::optional<std::string>& fa
         settle_();
         if (currentIdentity(path_) == read.identity) {
             failure = keepAside(path_);
-            return failure ? nullptr : PlistPtr(plist_new_dict());
+            return failure ? nullptr : copyOfKnown();
         }
     }
     failure = path_ + " is being changed by another program; the settings are saved later";
@@ -118,7 +128,11 @@ std::optional<std::string> PlistUserDefaults::mergeIntoFile() {
         return path_ + ": the settings would be over " + std::to_string(kMaximumFileSize) +
                " bytes; nothing written";
     }
-    return replaceFileAtomically(path_, *xml, 0600);
+    std::optional<std::string> writeFailure = replaceFileAtomically(path_, *xml, 0600);
+    if (!writeFailure) {
+        know(std::move(dictionary));
+    }
+    return writeFailure;
 }
 
 std::optional<DefaultsValue> PlistUserDefaults::objectForKey(const std::string& key) {

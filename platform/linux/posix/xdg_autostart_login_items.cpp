@@ -11,14 +11,29 @@ namespace keyturn::platform::posix {
 
 namespace {
 
-std::string entryText(const std::string& execValue) {
+// TryExec names the same program, so that a desktop ignores the entry once the program is
+// gone (a build tree removed, the package uninstalled).
+std::string entryText(const std::string& execValue, const std::string& tryExecValue) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Orvane Keyturn\n"
+           "TryExec=" +
+           tryExecValue +
+           "\n"
            "Exec=" +
            execValue +
            "\n"
            "X-GNOME-Autostart-enabled=true\n";
+}
+
+// Exec starts exactly the program, and TryExec, which entries of earlier versions lack, names
+// that program when it is there.
+bool startsProgram(const std::map<std::string, std::string>& group, const std::string& program) {
+    auto exec = group.find("Exec");
+    auto tryExec = group.find("TryExec");
+    return exec != group.end() &&
+           parseExecValue(exec->second) == std::vector<std::string>{program} &&
+           (tryExec == group.end() || parseStringValue(tryExec->second) == program);
 }
 
 bool isSwitchedOff(const std::map<std::string, std::string>& group) {
@@ -73,15 +88,14 @@ LoginItemStatus XdgAutostartLoginItems::status() {
     if (isSwitchedOff(*group)) {
         return LoginItemStatus::requiresApproval;
     }
-    auto exec = group->find("Exec");
-    bool startsThis = exec != group->end() &&
-                      parseExecValue(exec->second) == std::vector<std::string>{programPath_};
-    return startsThis ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    return startsProgram(*group, programPath_) ? LoginItemStatus::enabled
+                                               : LoginItemStatus::notRegistered;
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItems::registerItem() {
     std::optional<std::string> execValue = execValueFor(programPath_);
-    if (!execValue) {
+    std::optional<std::string> tryExecValue = tryExecValueFor(programPath_);
+    if (!execValue || !tryExecValue) {
         // The path itself is left out: printing it would break the log line apart.
         return LoginItemError{
             "The program's path contains a line break or another control character, which an "
@@ -104,7 +118,7 @@ std::optional<LoginItemError> XdgAutostartLoginItems::registerItem() {
     }
     std::optional<std::string> failure = makeDirectories(directory_, 0700);
     if (!failure) {
-        failure = replaceFileAtomically(entryPath_, entryText(*execValue), 0644);
+        failure = replaceFileAtomically(entryPath_, entryText(*execValue, *tryExecValue), 0644);
     }
     return failure ? std::optional(LoginItemError{*failure}) : std::nullopt;
 }

@@ -16,13 +16,15 @@ namespace keyturn::platform::posix {
 std::string autostartProgramFor(const std::string& executablePath);
 
 // The login item as an XDG autostart entry, <config home>/autostart/orvane-keyturn.desktop,
-// that starts the given executable by autostartProgramFor(). An empty configHome means there is
-// no place for it: the status is notFound and registering fails.
+// that starts the given executable by autostartProgramFor() and names it as its TryExec too. An
+// empty configHome means there is no place for it: the status is notFound and registering
+// fails.
 class XdgAutostartLoginItems : public LoginItemService {
 public:
     XdgAutostartLoginItems(const std::string& configHome, const std::string& executablePath);
 
-    // enabled: the entry starts this very program; requiresApproval: the entry is switched
+    // enabled: the entry starts this very program (TryExec, when there, names it too; entries
+    // of earlier versions have none); requiresApproval: the entry is switched
     // off (Hidden, or disabled for GNOME); notFound: the executable is gone; else notRegistered.
     LoginItemStatus status() override;
     // Fails, leaving the entry as it is, while the entry is switched off: that is the user's

@@ -99,9 +99,29 @@ void QtTextView::insertAppendedLines() {
 // Selects whole lines from the start, line feeds included, and puts the line with its own
 // line feed in their place.
 void QtTextView::replaceFirstLines(std::size_t count, const std::string& line) {
+    insertAppendedLines();
     QTextCursor start(qwidget()->document());
     start.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(count));
     start.insertText(toQString(line) + QChar('\n'));
+}
+
+// A new document rather than edits of the old one: a document keeps removed text in its
+// storage until it compacts it.
+void QtTextView::removeLines(const std::vector<std::size_t>& positions) {
+    insertAppendedLines();
+    QStringList kept;
+    auto removed = positions.begin();
+    std::size_t position = 0;
+    for (QTextBlock block = qwidget()->document()->begin(); block.isValid();
+         block = block.next(), ++position) {
+        if (removed != positions.end() && *removed == position) {
+            ++removed;
+        } else {
+            kept.append(block.text());
+        }
+    }
+    qwidget()->setPlainText(kept.join(QChar('\n')));
+    scrollToEnd();
 }
 
 void QtTextView::scrollToEnd() {

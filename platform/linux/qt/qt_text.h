@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "platform/linux/qt/qt_view.h"
 
@@ -24,6 +25,7 @@ public:
     void appendLine(const std::string& line) override;
     void replaceFirstLines(std::size_t count, const std::string& line) override;
     void scrollToEnd() override;
+    void removeLines(const std::vector<std::size_t>& positions) override;
     // True when the end of the text is in view.
     bool isEndVisible();
 

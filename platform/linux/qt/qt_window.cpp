@@ -230,6 +230,9 @@ void QtWindow::close() {
 }
 
 void QtWindow::closed() {
+    if (closedHandler_) {
+        closedHandler_();
+    }
     if (keepAlive_.use_count() > 1) {
         keepAlive_.reset();
     } else if (keepAlive_) {

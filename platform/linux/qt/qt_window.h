@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
+    void setClosedHandler(std::function<void()> handler) override {
+        closedHandler_ = std::move(handler);
+    }
     void setLevel(int level) override;
     void setCollectionBehavior(unsigned behavior) override;
     void setHidesOnDeactivate(bool hides) override { hidesOnDeactivate_ = hides; }
@@ -66,6 +70,7 @@ private:
     std::shared_ptr<ui::View> content_;
     // A shown window lives until it is closed, even when its owner has let go of it.
     std::shared_ptr<QtWindow> keepAlive_;
+    std::function<void()> closedHandler_;
     unsigned styleMask_;
     unsigned collectionBehavior_ = 0;
     bool hidesOnDeactivate_ = false;

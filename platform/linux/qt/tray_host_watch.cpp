@@ -1,10 +1,13 @@
 #include "platform/linux/qt/tray_host_watch.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
-#include <QSocketNotifier>
+#include <QGuiApplication>
+#include <QTimer>
 #include <string>
+#include <xcb/xcb.h>
 
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <X11/Xlib.h>
@@ -15,34 +18,57 @@ namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
+Display* qtDisplay() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
 }  // namespace
 
-struct TrayHostWatch::X11Watch {
-    Display* display = nullptr;
-    Atom selection = 0;
-    Atom manager = 0;
-
-    ~X11Watch() {
-        if (display != nullptr) {
-            XCloseDisplay(display);
-        }
+// A new tray manager sends MANAGER to the root window with the structure-notify mask, which
+// Qt selects on the root window for its own tray support; its connection's events pass this
+// filter before Qt handles them.
+class TrayHostWatch::X11Announcements : public QAbstractNativeEventFilter {
+public:
+    X11Announcements(Display* display, std::function<void()> appeared)
+        : display_(display), appeared_(std::move(appeared)) {
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+        selection_ = XInternAtom(display, name.c_str(), False);
+        manager_ = XInternAtom(display, "MANAGER", False);
+        qGuiApp->installNativeEventFilter(this);
     }
+    ~X11Announcements() override { qGuiApp->removeNativeEventFilter(this); }
+
+    bool hostPresent() const { return XGetSelectionOwner(display_, selection_) != None; }
+
+    // Told after Qt has handled the event, never from inside its dispatch.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+            return false;
+        }
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type == manager_ && client->data.data32[1] == selection_) {
+            QTimer::singleShot(0, &context_, appeared_);
+        }
+        return false;
+    }
+
+private:
+    Display* display_;
+    std::function<void()> appeared_;
+    Atom selection_ = 0;
+    Atom manager_ = 0;
+    QObject context_;
 };
 
 TrayHostWatch::TrayHostWatch(std::function<void()> appeared) : appeared_(std::move(appeared)) {
-    if (Display* display = XOpenDisplay(nullptr)) {
-        x11_ = std::make_unique<X11Watch>();
-        x11_->display = display;
-        const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
-        x11_->selection = XInternAtom(display, selection.c_str(), False);
-        x11_->manager = XInternAtom(display, "MANAGER", False);
-        // A new tray manager sends MANAGER to the root window with this mask.
-        XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
-        XFlush(display);
-        x11Readable_ =
-            std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-        QObject::connect(x11Readable_.get(), &QSocketNotifier::activated, x11Readable_.get(),
-                         [this] { readX11(); });
+    if (Display* display = qtDisplay()) {
+        x11_ = std::make_unique<X11Announcements>(display, [this] { appeared_(); });
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -56,27 +82,12 @@ TrayHostWatch::TrayHostWatch(std::function<void()> appeared) : appeared_(std::mo
 TrayHostWatch::~TrayHostWatch() = default;
 
 bool TrayHostWatch::isHostPresent() const {
-    if (x11_ && XGetSelectionOwner(x11_->display, x11_->selection) != None) {
+    if (x11_ && x11_->hostPresent()) {
         return true;
     }
     const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() != nullptr &&
            bus.interface()->isServiceRegistered(kStatusNotifierWatcher).value();
-}
-
-// Everything queued is read: Xlib may hold events the descriptor no longer shows.
-void TrayHostWatch::readX11() {
-    bool announced = false;
-    while (XPending(x11_->display) > 0) {
-        XEvent event;
-        XNextEvent(x11_->display, &event);
-        announced = announced ||
-                    (event.type == ClientMessage && event.xclient.message_type == x11_->manager &&
-                     static_cast<Atom>(event.xclient.data.l[1]) == x11_->selection);
-    }
-    if (announced) {
-        appeared_();
-    }
 }
 
 }  // namespace keyturn::platform::qt

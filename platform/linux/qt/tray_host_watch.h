@@ -8,7 +8,6 @@
 #include <memory>
 
 class QDBusServiceWatcher;
-class QSocketNotifier;
 
 namespace keyturn::platform::qt {
 
@@ -23,14 +22,11 @@ public:
     bool isHostPresent() const;
 
 private:
-    struct X11Watch;
-
-    void readX11();
+    class X11Announcements;
 
     std::function<void()> appeared_;
-    // An X connection of its own: Qt's does not hand out the root window's events.
-    std::unique_ptr<X11Watch> x11_;
-    std::unique_ptr<QSocketNotifier> x11Readable_;
+    // On Qt's own X connection, which already hears the root window's client messages.
+    std::unique_ptr<X11Announcements> x11_;
     std::unique_ptr<QDBusServiceWatcher> bus_;
 };
 

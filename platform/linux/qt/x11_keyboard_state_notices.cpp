@@ -15,7 +15,10 @@ void hearOnlyGroupAndLockChanges() {
     }
     constexpr unsigned long kKept = XkbGroupStateMask | XkbModifierLockMask | XkbModifierLatchMask;
     XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask, kKept);
-    XFlush(display);
+    // A flush alone leaves the request in the server's queue of our connection, which the
+    // server may serve after requests other clients sent later: key presses made through another
+    // connection just after this returned would still be heard.
+    XSync(display, False);
 }
 
 }  // namespace keyturn::platform::qt

@@ -30,6 +30,8 @@ std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Ca
         QDBusMessage message =
             QDBusMessage::createMethodCall(service_, path_, interface_, call.method);
         message.setArguments(call.arguments);
+        // A service that is not running stays so: a stopped input method is not ours to start.
+        message.setAutoStartService(false);
         pending.push_back(connection_.asyncCall(message, kLongestCallMilliseconds));
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -46,11 +48,6 @@ std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Ca
         }
     }
     return replies;
-}
-
-std::optional<QString> BoundedCalls::callForString(const QString& method,
-                                                   const QList<QVariant>& arguments) {
-    return firstString(call(method, arguments));
 }
 
 std::optional<QString> BoundedCalls::firstString(const Reply& reply) {

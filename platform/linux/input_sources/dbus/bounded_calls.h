@@ -11,9 +11,9 @@
 namespace keyturn::platform::input_sources::dbus {
 
 // Method calls on one object of one service that never keep the main thread waiting longer
-// than kLongestCallMilliseconds. A service that did not answer in time is not asked again
-// until the main loop has turned, so one switch (a few calls in one turn) waits at most once;
-// the next switch tries again.
+// than kLongestCallMilliseconds, and never start the service through bus activation. A service that
+// did not answer in time is not asked again until the main loop has turned, so one switch (a few
+// calls in one turn) waits at most once; the next switch tries again.
 class BoundedCalls {
 public:
     BoundedCalls(QDBusConnection connection, QString service, QString path, QString interface);
@@ -31,9 +31,6 @@ public:
     // altogether. The service takes them in the order given, so a later call sees what an
     // earlier one did: one wait instead of one per call.
     std::vector<Reply> callTogether(const std::vector<Call>& calls);
-    // The first argument of the reply as a string; none as for call().
-    std::optional<QString> callForString(const QString& method,
-                                         const QList<QVariant>& arguments = {});
 
     // A reply's first argument as a string; none when it has no string there.
     static std::optional<QString> firstString(const Reply& reply);

@@ -2,18 +2,21 @@
 
 namespace keyturn::platform::input_sources::dbus {
 
-SignalRelay::SignalRelay(QDBusConnection connection, const QString& path, const QString& interface,
-                         const QString& name, std::function<void(const QDBusMessage&)> handler)
+// Qt matches the sender against the name's owner, and follows the name to a new owner.
+SignalRelay::SignalRelay(QDBusConnection connection, const QString& service, const QString& path,
+                         const QString& interface, const QString& name,
+                         std::function<void(const QDBusMessage&)> handler)
     : connection_(std::move(connection)),
+      service_(service),
       path_(path),
       interface_(interface),
       name_(name),
       handler_(std::move(handler)) {
-    connection_.connect(QString(), path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
+    connection_.connect(service_, path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
 }
 
 SignalRelay::~SignalRelay() {
-    connection_.disconnect(QString(), path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
+    connection_.disconnect(service_, path_, interface_, name_, this, SLOT(deliver(QDBusMessage)));
 }
 
 void SignalRelay::deliver(const QDBusMessage& message) {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/source_text.h"
+#include "platform/linux/input_sources/dbus/reply_values.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/fcitx5/fcitx5_hot_keys.h"
 
@@ -21,27 +23,8 @@ constexpr const char* kSwitchingHotKeys[] = {"TriggerKeys", "EnumerateForwardKey
                                              "EnumerateBackwardKeys", "EnumerateGroupForwardKeys",
                                              "EnumerateGroupBackwardKeys"};
 
-InputSource sourceNamed(const std::string& name, std::uint64_t handle) {
-    const bool layout = name.starts_with("keyboard-");
-    return {handle, kPrefix + name, kTISCategoryKeyboardInputSource,
-            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
-}
-
-// The first fields of an array of structures of strings (a(ss)): the input method names.
-std::vector<std::string> firstFields(const QVariant& value) {
-    std::vector<std::string> names;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString name;
-        QString layout;
-        argument.beginStructure();
-        argument >> name >> layout;
-        argument.endStructure();
-        names.push_back(name.toStdString());
-    }
-    argument.endArray();
-    return names;
+InputSource inputMethodNamed(const std::string& name, std::uint64_t handle) {
+    return sourceNamed(kPrefix, name, handle, name.starts_with("keyboard-"));
 }
 
 // A configuration value (nested a{sv} in variants) as plain maps and strings.
@@ -79,27 +62,10 @@ std::optional<std::string> inputMethodOf(const dbus::BoundedCalls::Reply& reply)
     return name->toStdString();
 }
 
-std::string nameOf(const InputSource& source) {
-    const std::string identifier = source.identifier.value_or("");
-    return identifier.starts_with(kPrefix) ? identifier.substr(std::string(kPrefix).size()) : "";
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : ", ") + part;
-    }
-    return text;
-}
-
 }  // namespace
 
 Fcitx5Provider::Fcitx5Provider(QDBusConnection bus)
     : controller_(std::move(bus), kService, "/controller", "org.fcitx.Fcitx.Controller1") {}
-
-std::string Fcitx5Provider::description() const {
-    return "fcitx5 input methods";
-}
 
 // One wait for the group, its list (of the group read last time) and the current input method,
 // which is kept for the request that follows in the same turn; a second only when the group
@@ -122,8 +88,9 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
         return std::nullopt;
     }
     std::vector<InputSource> sources;
-    for (const std::string& name : firstFields(info->at(1))) {
-        sources.push_back(sourceNamed(name, sources.size()));
+    // (input method, layout) pairs.
+    for (const std::string& name : dbus::firstStringsOfStructures(info->at(1), 2)) {
+        sources.push_back(inputMethodNamed(name, sources.size()));
     }
     return sources;
 }
@@ -141,12 +108,12 @@ std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
     } else {
         name = inputMethodOf(controller_.call("CurrentInputMethod"));
     }
-    return name ? std::optional(sourceNamed(*name, 0)) : std::nullopt;
+    return name ? std::optional(inputMethodNamed(*name, 0)) : std::nullopt;
 }
 
 // Set and read back in one wait: fcitx5 answers the second after it carried out the first.
 int Fcitx5Provider::selectInputSource(const InputSource& source) {
-    const std::string name = nameOf(source);
+    const std::string name = nameAfter(kPrefix, source);
     if (name.empty()) {
         return kSelectionFailed;
     }
@@ -191,6 +158,7 @@ void Fcitx5Provider::combinationChosen(const std::string& shiftRawValue,
 ProviderCandidate fcitx5Candidate() {
     return {
         .name = "fcitx5",
+        .description = "fcitx5 input methods",
         .present = [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kService); },
         .make = [] { return std::make_unique<Fcitx5Provider>(QDBusConnection::sessionBus()); },
         .watch =

@@ -25,7 +25,6 @@ class Fcitx5Provider : public InputSourceProvider {
 public:
     explicit Fcitx5Provider(QDBusConnection bus);
 
-    std::string description() const override;
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     // Sets the input method, then reads the current one back: 0 when it is the one asked for.

@@ -1,9 +1,9 @@
 #include "platform/linux/input_sources/gnome/gnome_input_sources.h"
 
 #include <QStringList>
-#include <cstdlib>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/source_text.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/dbus/signal_relay.h"
@@ -23,30 +23,18 @@ std::optional<std::pair<std::string, std::string>> currentSource(dbus::BoundedCa
     return std::pair{(*reply)[0].toString().toStdString(), (*reply)[1].toString().toStdString()};
 }
 
-bool desktopIsGnome() {
-    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    if (!desktops) {
-        return false;
-    }
-    return QString(desktops).split(':').contains("GNOME", Qt::CaseInsensitive);
-}
-
 }  // namespace
 
 GnomeInputSources::GnomeInputSources()
     : extension_(std::make_unique<dbus::BoundedCalls>(
           QDBusConnection::sessionBus(), kExtensionService, kExtensionPath, kExtensionInterface)),
-      changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionPath,
-                                                   kExtensionInterface, "Changed",
+      changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionService,
+                                                   kExtensionPath, kExtensionInterface, "Changed",
                                                    [this](const QDBusMessage&) { forget(); })),
       extensionWatch_(dbus::watchName(QDBusConnection::sessionBus(), kExtensionService,
                                       [this] { forget(); })) {}
 
 GnomeInputSources::~GnomeInputSources() = default;
-
-std::string GnomeInputSources::description() const {
-    return "GNOME input sources";
-}
 
 std::optional<LayoutSnapshot> GnomeInputSources::readSnapshot() {
     return snapshotWith(currentSource(*extension_));
@@ -96,7 +84,8 @@ IndexedLayouts::Selection GnomeInputSources::selectAndReadBack(unsigned index) {
 ProviderCandidate gnomeCandidate(std::string resourcesPath) {
     return {
         .name = "gnome",
-        .present = desktopIsGnome,
+        .description = "GNOME input sources",
+        .present = sessionIsGnome,
         .make =
             [resourcesPath] {
                 installExtensionIfMissing(extensionPlacesFor(resourcesPath));

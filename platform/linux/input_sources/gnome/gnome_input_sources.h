@@ -27,8 +27,6 @@ public:
     GnomeInputSources();
     ~GnomeInputSources() override;
 
-    std::string description() const override;
-
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
     Selection selectAndReadBack(unsigned index) override;

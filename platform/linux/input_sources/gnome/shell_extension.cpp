@@ -41,6 +41,7 @@ std::optional<int> shellMajorVersion() {
     QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
                                                        "org.freedesktop.DBus.Properties", "Get");
     call.setArguments({QString("org.gnome.Shell"), QString("ShellVersion")});
+    call.setAutoStartService(false);
     const QDBusMessage reply =
         QDBusConnection::sessionBus().call(call, QDBus::Block, kShellStartingMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

@@ -1,29 +1,23 @@
 #include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
 
-#include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
-#include "platform/api/notices.h"
 #include "platform/linux/input_sources/hyprland/hyprland_devices.h"
-#include "platform/linux/input_sources/sockets/socket_event_stream.h"
 #include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources::hyprland {
 
 namespace {
 
-Deadline callDeadline() {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestCallMilliseconds);
-}
-
-void reportFailure(const std::string& what, const std::string& why) {
-    postNotice({"log.desktopLayoutServiceFailed", {"Hyprland " + what, why}});
-}
+// A line longer than this is no event of Hyprland's: it is dropped, not kept growing.
+constexpr std::size_t kLongestEventLine = 64 * 1024;
 
 // Hyprland answers each request on its own connection and then closes it.
 std::optional<std::string> request(const std::string& socketPath, const std::string& text) {
-    const Deadline deadline = callDeadline();
+    const Deadline deadline = exchangeDeadline();
     UnixSocket socket(socketPath, deadline);
     if (!socket.writeAll(text, deadline)) {
         return std::nullopt;
@@ -35,36 +29,26 @@ bool changesLayouts(std::string_view line) {
     return line.starts_with("activelayout>>") || line.starts_with("configreloaded>>");
 }
 
+std::optional<KeyboardLayouts> mainKeyboard(const std::optional<std::string>& reply) {
+    const auto keyboard = reply ? mainKeyboardFromDevices(*reply) : std::nullopt;
+    if (!keyboard) {
+        return std::nullopt;
+    }
+    return KeyboardLayouts{keyboard->layouts, keyboard->activeIndex};
+}
+
+// A folder (not a link to one) owned by this user that nobody else may write to.
+bool folderOfUserAlone(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 HyprlandKeyboardLayouts::HyprlandKeyboardLayouts(HyprlandSockets sockets)
-    : sockets_(std::move(sockets)) {}
+    : CompositorLayouts("Hyprland", "hyprland:"), sockets_(std::move(sockets)) {}
 
-HyprlandKeyboardLayouts::~HyprlandKeyboardLayouts() = default;
-
-std::string HyprlandKeyboardLayouts::description() const {
-    return "Hyprland keyboard layouts";
-}
-
-void HyprlandKeyboardLayouts::watchEvents() {
-    if (events_) {
-        return;
-    }
-    forget();
-    UnixSocket socket(sockets_.events, callDeadline());
-    if (!socket.connected()) {
-        return;
-    }
-    partialLine_.clear();
-    events_ = std::make_unique<SocketEventStream>(
-        std::move(socket), [this](std::string_view bytes) { takeEvents(bytes); },
-        [this] {
-            forget();
-            events_.reset();
-        });
-}
-
-// Events are lines; one may arrive in pieces.
 void HyprlandKeyboardLayouts::takeEvents(std::string_view bytes) {
     partialLine_.append(bytes);
     std::string_view rest = partialLine_;
@@ -75,53 +59,49 @@ void HyprlandKeyboardLayouts::takeEvents(std::string_view bytes) {
         rest.remove_prefix(end + 1);
     }
     partialLine_ = std::string(rest);
+    if (partialLine_.size() > kLongestEventLine) {
+        partialLine_.clear();
+        forget();
+    }
 }
 
 std::optional<LayoutSnapshot> HyprlandKeyboardLayouts::readSnapshot() {
-    watchEvents();
+    watchEvents([this]() -> std::optional<UnixSocket> {
+        partialLine_.clear();
+        UnixSocket socket(sockets_.events, exchangeDeadline());
+        return socket.connected() ? std::optional(std::move(socket)) : std::nullopt;
+    });
     const auto reply = request(sockets_.requests, "j/devices");
-    const auto keyboard = reply ? mainKeyboardFromDevices(*reply) : std::nullopt;
-    if (!keyboard) {
-        reportFailure("devices", reply ? "no keyboard with layouts" : "no answer");
-        return std::nullopt;
-    }
-    LayoutSnapshot snapshot{{}, keyboard->activeIndex};
-    for (const std::string& layout : keyboard->layouts) {
-        snapshot.identifiers.push_back("hyprland:" + layout);
-    }
-    return snapshot;
-}
-
-// The service answers a selection without its new state: a read follows.
-IndexedLayouts::Selection HyprlandKeyboardLayouts::selectAndReadBack(unsigned index) {
-    const bool accepted = requestLayout(index);
-    return {accepted, readSnapshot()};
+    return snapshotFrom("devices", reply, mainKeyboard(reply), "no keyboard with layouts");
 }
 
 bool HyprlandKeyboardLayouts::requestLayout(unsigned index) {
     const std::string command = "switchxkblayout all " + std::to_string(index);
     const auto reply = request(sockets_.requests, command);
-    if (!reply || *reply != "ok") {
-        reportFailure(command, reply ? *reply : "no answer");
-        return false;
-    }
-    return true;
+    return commandCarriedOut(command, reply, reply == "ok");
+}
+
+HyprlandSockets socketsFor(const std::string& signature, const std::string& runtimeDirectory,
+                           const std::string& oldRoot) {
+    const std::string runtimeFolder = runtimeDirectory + "/hypr/" + signature;
+    const std::string oldFolder = oldRoot + "/" + signature;
+    std::error_code error;
+    const bool useOld =
+        (runtimeDirectory.empty() || !std::filesystem::is_directory(runtimeFolder, error)) &&
+        folderOfUserAlone(oldFolder);
+    const std::string& folder = useOld ? oldFolder : runtimeFolder;
+    return {folder + "/.socket.sock", folder + "/.socket2.sock"};
 }
 
 HyprlandSockets socketsFromEnvironment() {
-    const std::string signature = posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE");
-    const std::string runtime = posix::environmentValue("XDG_RUNTIME_DIR");
-    std::string folder = runtime + "/hypr/" + signature;
-    std::error_code error;
-    if (runtime.empty() || !std::filesystem::is_directory(folder, error)) {
-        folder = "/tmp/hypr/" + signature;
-    }
-    return {folder + "/.socket.sock", folder + "/.socket2.sock"};
+    return socketsFor(posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE"),
+                      posix::environmentValue("XDG_RUNTIME_DIR"), "/tmp/hypr");
 }
 
 ProviderCandidate hyprlandCandidate() {
     return {
         .name = "hyprland",
+        .description = "Hyprland keyboard layouts",
         .present = [] { return !posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE").empty(); },
         .make = [] { return std::make_unique<HyprlandKeyboardLayouts>(socketsFromEnvironment()); },
         .watch = nullptr,

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "platform/linux/input_sources/indexed/indexed_layouts.h"
-
-namespace keyturn::platform::input_sources {
-class SocketEventStream;
-}
+#include "platform/linux/input_sources/sockets/compositor_layouts.h"
 
 namespace keyturn::platform::input_sources::hyprland {
 
@@ -21,28 +16,28 @@ struct HyprlandSockets {
 // identified as "hyprland:" plus the layout with "(variant)" when there is one; a selection
 // switches every keyboard by index and took when the main keyboard reads back the index. The
 // snapshot is dropped on each activelayout or configreloaded event.
-class HyprlandKeyboardLayouts : public IndexedLayouts {
+class HyprlandKeyboardLayouts : public CompositorLayouts {
 public:
     explicit HyprlandKeyboardLayouts(HyprlandSockets sockets);
-    ~HyprlandKeyboardLayouts() override;
-
-    std::string description() const override;
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    Selection selectAndReadBack(unsigned index) override;
-    // Asks the service to select the layout; whether it accepted.
-    bool requestLayout(unsigned index);
-    void watchEvents();
-    void takeEvents(std::string_view bytes);
+    bool requestLayout(unsigned index) override;
+    // Events are lines; one may arrive in pieces.
+    void takeEvents(std::string_view bytes) override;
 
     HyprlandSockets sockets_;
-    std::unique_ptr<SocketEventStream> events_;
     std::string partialLine_;
 };
 
-// The sockets of the instance HYPRLAND_INSTANCE_SIGNATURE names: under
-// $XDG_RUNTIME_DIR/hypr/ where that directory exists, else under /tmp/hypr/ (older versions).
+// The sockets of the instance with this signature: under runtimeDirectory/hypr/ where that
+// folder exists, else under oldRoot (where older versions put them, /tmp/hypr) when that
+// folder is the user's alone: owned by the user, writable by nobody else. Otherwise the
+// runtime directory's, which then cannot be reached.
+HyprlandSockets socketsFor(const std::string& signature, const std::string& runtimeDirectory,
+                           const std::string& oldRoot);
+
+// The sockets of the instance HYPRLAND_INSTANCE_SIGNATURE names.
 HyprlandSockets socketsFromEnvironment();
 
 // The candidate for the session's chain: chosen when HYPRLAND_INSTANCE_SIGNATURE is set.

@@ -1,19 +1,18 @@
 #include "platform/linux/input_sources/ibus/ibus_address.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources::ibus {
 
 namespace {
 
+// The variable's value; none when it is unset or empty.
 std::optional<std::string> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
+    std::string value = posix::environmentValue(name);
+    return value.empty() ? std::nullopt : std::optional(std::move(value));
 }
 
 std::optional<std::string> fileContent(const std::string& path) {

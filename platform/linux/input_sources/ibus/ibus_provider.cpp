@@ -4,8 +4,9 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 #include <atomic>
-#include <cstdlib>
 
+#include "platform/linux/input_sources/common/source_text.h"
+#include "platform/linux/input_sources/ibus/daemon_handshake.h"
 #include "platform/linux/input_sources/ibus/ibus_address.h"
 #include "platform/linux/input_sources/ibus/ibus_presence_watch.h"
 
@@ -17,10 +18,8 @@ constexpr const char* kService = "org.freedesktop.IBus";
 constexpr const char* kPath = "/org/freedesktop/IBus";
 constexpr const char* kPrefix = "ibus:";
 
-InputSource sourceNamed(const std::string& engine, std::uint64_t handle) {
-    const bool layout = engine.starts_with("xkb:");
-    return {handle, kPrefix + engine, kTISCategoryKeyboardInputSource,
-            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
+InputSource engineNamed(const std::string& engine, std::uint64_t handle) {
+    return sourceNamed(kPrefix, engine, handle, engine.starts_with("xkb:"));
 }
 
 // The name of an engine description: variants around the structure
@@ -43,11 +42,6 @@ std::optional<std::string> engineName(QVariant value) {
     argument >> typeName >> attachments >> name;
     argument.endStructure();
     return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
-}
-
-bool underGnome() {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return desktop != nullptr && QString(desktop).contains("GNOME", Qt::CaseInsensitive);
 }
 
 // Each connection to a daemon gets a name of its own, so an old one closing never closes a new.
@@ -74,7 +68,7 @@ IbusProvider::IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> 
       engines_(std::move(engines)) {
     current_ = globalEngine();
     engineChanges_ = std::make_unique<dbus::SignalRelay>(
-        bus, kPath, kService, "GlobalEngineChanged", [this](const QDBusMessage& message) {
+        bus, kService, kPath, kService, "GlobalEngineChanged", [this](const QDBusMessage& message) {
             const auto arguments = message.arguments();
             if (!arguments.isEmpty()) {
                 current_ = arguments.first().toString().toStdString();
@@ -87,10 +81,6 @@ IbusProvider::~IbusProvider() {
     QDBusConnection::disconnectFromBus(ibus_.connection().name());
 }
 
-std::string IbusProvider::description() const {
-    return "IBus engines";
-}
-
 std::optional<std::vector<InputSource>> IbusProvider::enabledKeyboardInputSources() {
     const auto names = engines_->names();
     if (!names) {
@@ -98,13 +88,13 @@ std::optional<std::vector<InputSource>> IbusProvider::enabledKeyboardInputSource
     }
     std::vector<InputSource> sources;
     for (const std::string& name : *names) {
-        sources.push_back(sourceNamed(name, sources.size()));
+        sources.push_back(engineNamed(name, sources.size()));
     }
     return sources;
 }
 
 std::optional<InputSource> IbusProvider::currentKeyboardInputSource() {
-    return current_ ? std::optional(sourceNamed(*current_, 0)) : std::nullopt;
+    return current_ ? std::optional(engineNamed(*current_, 0)) : std::nullopt;
 }
 
 std::optional<std::string> IbusProvider::globalEngine() {
@@ -113,11 +103,10 @@ std::optional<std::string> IbusProvider::globalEngine() {
 }
 
 int IbusProvider::selectInputSource(const InputSource& source) {
-    const std::string identifier = source.identifier.value_or("");
-    if (!identifier.starts_with(kPrefix)) {
+    const std::string engine = nameAfter(kPrefix, source);
+    if (engine.empty()) {
         return kSelectionFailed;
     }
-    const std::string engine = identifier.substr(std::string(kPrefix).size());
     if (!ibus_.call("SetGlobalEngine", {QString::fromStdString(engine)})) {
         return kSelectionFailed;
     }
@@ -131,13 +120,14 @@ int IbusProvider::selectInputSource(const InputSource& source) {
 ProviderCandidate ibusCandidate() {
     return {
         .name = "ibus",
+        .description = "IBus engines",
         .present =
             [] {
-                if (underGnome()) {
+                if (sessionIsGnome()) {
                     return false;
                 }
                 const auto daemon = daemonAddress(addressEnvironmentOfProcess());
-                if (!daemon) {
+                if (!daemon || !daemonAnswersHandshake(daemon->address)) {
                     return false;
                 }
                 QDBusConnection bus = connectToDaemon(*daemon);

@@ -25,7 +25,6 @@ public:
     IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> engines);
     ~IbusProvider() override;
 
-    std::string description() const override;
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     // "Cannot find engine" and every other refusal, no answer in time, or a read-back that

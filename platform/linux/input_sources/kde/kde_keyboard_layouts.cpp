@@ -1,10 +1,10 @@
 #include "platform/linux/input_sources/kde/kde_keyboard_layouts.h"
 
-#include <QDBusArgument>
 #include <utility>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/reply_values.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/dbus/signal_relay.h"
 #include "platform/linux/input_sources/kde/kxkb_variants.h"
@@ -30,25 +30,6 @@ std::optional<QVariant> firstArgument(const dbus::BoundedCalls::Reply& reply, co
         return std::nullopt;
     }
     return reply->first();
-}
-
-// The short names of the layouts, from the service's list of (short name, display name, long
-// name) structures.
-std::vector<std::string> shortNamesFrom(const QVariant& reply) {
-    std::vector<std::string> names;
-    const auto argument = reply.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString shortName;
-        QString displayName;
-        QString longName;
-        argument.beginStructure();
-        argument >> shortName >> displayName >> longName;
-        argument.endStructure();
-        names.push_back(shortName.toStdString());
-    }
-    argument.endArray();
-    return names;
 }
 
 std::string readSettings(const std::string& path) {
@@ -78,7 +59,8 @@ std::optional<LayoutSnapshot> snapshotFrom(const dbus::BoundedCalls::Reply& list
     if (!active) {
         return std::nullopt;
     }
-    const std::vector<std::string> names = shortNamesFrom(*list);
+    // (short name, display name, long name) of each layout.
+    const std::vector<std::string> names = dbus::firstStringsOfStructures(*list, 3);
     return LayoutSnapshot{
         identifiersOf(names, variantsFromSettings(readSettings(kxkbrcPath), names)),
         active->toUInt()};
@@ -91,12 +73,12 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(std::string kxkbrcPath)
       calls_(std::make_unique<dbus::BoundedCalls>(QDBusConnection::sessionBus(), kKeyboardService,
                                                   kPath, kInterface)) {
     changes_.push_back(std::make_unique<dbus::SignalRelay>(
-        QDBusConnection::sessionBus(), kPath, kInterface, "layoutListChanged",
+        QDBusConnection::sessionBus(), kKeyboardService, kPath, kInterface, "layoutListChanged",
         [this](const QDBusMessage&) { forget(); }));
     // Each switch, ours too, announces the new index; the list it indexes stays, so a switch
     // right after needs no fresh read of it.
     changes_.push_back(std::make_unique<dbus::SignalRelay>(
-        QDBusConnection::sessionBus(), kPath, kInterface, "layoutChanged",
+        QDBusConnection::sessionBus(), kKeyboardService, kPath, kInterface, "layoutChanged",
         [this](const QDBusMessage& message) { takeLayoutChanged(message); }));
     ownerChanged_ =
         dbus::watchName(QDBusConnection::sessionBus(), kKeyboardService, [this] { forget(); });
@@ -111,10 +93,6 @@ void KdeKeyboardLayouts::takeLayoutChanged(const QDBusMessage& message) {
     } else {
         forget();
     }
-}
-
-std::string KdeKeyboardLayouts::description() const {
-    return "KDE Plasma keyboard layouts";
 }
 
 // The list and the active layout in one wait.
@@ -138,6 +116,7 @@ IndexedLayouts::Selection KdeKeyboardLayouts::selectAndReadBack(unsigned index) 
 ProviderCandidate kdeCandidate() {
     return {
         .name = "kde",
+        .description = "KDE Plasma keyboard layouts",
         .present =
             [] { return dbus::nameHasOwner(QDBusConnection::sessionBus(), kKeyboardService); },
         .make =

@@ -29,8 +29,6 @@ public:
     explicit KdeKeyboardLayouts(std::string kxkbrcPath);
     ~KdeKeyboardLayouts() override;
 
-    std::string description() const override;
-
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
     Selection selectAndReadBack(unsigned index) override;

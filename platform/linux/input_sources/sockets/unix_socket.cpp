@@ -1,6 +1,7 @@
 #include "platform/linux/input_sources/sockets/unix_socket.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +27,7 @@ bool wouldBlock() {
 }  // namespace
 
 // Non-blocking from the start, so connecting to a listener whose queue is full waits for the
-// deadline rather than for ever.
+// deadline rather than for ever. An abstract name counts only its own bytes.
 UnixSocket::UnixSocket(const std::string& path, Deadline deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -38,7 +39,9 @@ UnixSocket::UnixSocket(const std::string& path, Deadline deadline) {
     if (descriptor_ < 0) {
         return;
     }
-    if (connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const auto length = static_cast<socklen_t>(
+        path.front() == '\0' ? offsetof(sockaddr_un, sun_path) + path.size() : sizeof address);
+    if (connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         return;
     }
     int error = errno;

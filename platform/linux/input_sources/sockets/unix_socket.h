@@ -15,7 +15,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 // caller passes in, so a peer that stops answering never holds the caller longer than that.
 class UnixSocket {
 public:
-    // Connects to the socket at the path; connected() tells whether that worked.
+    // Connects to the socket at the path (a leading NUL: an abstract name); connected() tells
+    // whether that worked.
     UnixSocket(const std::string& path, Deadline deadline);
     ~UnixSocket();
     UnixSocket(UnixSocket&& other) noexcept;

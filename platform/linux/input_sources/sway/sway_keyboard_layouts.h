@@ -1,13 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "platform/linux/input_sources/indexed/indexed_layouts.h"
-
-namespace keyturn::platform::input_sources {
-class SocketEventStream;
-}
+#include "platform/linux/input_sources/sockets/compositor_layouts.h"
 
 namespace keyturn::platform::input_sources::sway {
 
@@ -16,24 +11,18 @@ namespace keyturn::platform::input_sources::sway {
 // keyboard keeps its own active layout, so a selection goes to every keyboard by index; it
 // took when that first keyboard reads back the new index. The snapshot is dropped on every
 // input event sway sends (a keyboard added or removed, a keymap or layout changed).
-class SwayKeyboardLayouts : public IndexedLayouts {
+class SwayKeyboardLayouts : public CompositorLayouts {
 public:
     explicit SwayKeyboardLayouts(std::string socketPath);
-    ~SwayKeyboardLayouts() override;
-
-    std::string description() const override;
 
 private:
     std::optional<LayoutSnapshot> readSnapshot() override;
-    Selection selectAndReadBack(unsigned index) override;
-    // Asks the service to select the layout; whether it accepted.
-    bool requestLayout(unsigned index);
-    // Subscribes to input events unless a subscription is running; until one runs nothing is
-    // kept between calls.
-    void watchInputEvents();
+    bool requestLayout(unsigned index) override;
+    void takeEvents(std::string_view bytes) override;
+    // A connection subscribed to input events; none when sway refused or did not answer.
+    std::optional<UnixSocket> subscribeToInputEvents();
 
     std::string socketPath_;
-    std::unique_ptr<SocketEventStream> events_;
 };
 
 // The candidate for the session's chain: chosen when SWAYSOCK names sway's socket.

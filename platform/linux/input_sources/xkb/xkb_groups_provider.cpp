@@ -61,6 +61,22 @@ std::optional<std::vector<InputSource>> readGroups(Display* display) {
     return sources;
 }
 
+// The X server is the one DISPLAY names for the whole run (losing it ends the program), so
+// whether it has XKB is asked once, on a connection closed right after.
+bool displayHasXkb() {
+    static const bool hasXkb = [] {
+        int opcode = 0;
+        int eventBase = 0;
+        int error = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        const x11::DisplayPtr display = x11::openDisplay();
+        return display &&
+               XkbQueryExtension(display.get(), &opcode, &eventBase, &error, &major, &minor);
+    }();
+    return hasXkb;
+}
+
 }  // namespace
 
 XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
@@ -82,10 +98,6 @@ XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
     }
     watcher_ = std::make_unique<loop::DescriptorWatcher>(ConnectionNumber(display_.get()),
                                                          [this] { takeArrivedEvents(); });
-}
-
-std::string XkbGroupsProvider::description() const {
-    return "XKB groups";
 }
 
 void XkbGroupsProvider::takeEvent(const XEvent& event) {
@@ -186,17 +198,8 @@ int XkbGroupsProvider::selectInputSource(const InputSource& source) {
 ProviderCandidate xkbCandidate() {
     return {
         .name = "xkb",
-        .present =
-            [] {
-                int opcode = 0;
-                int eventBase = 0;
-                int error = 0;
-                int major = XkbMajorVersion;
-                int minor = XkbMinorVersion;
-                x11::DisplayPtr display = x11::openDisplay();
-                return display && XkbQueryExtension(display.get(), &opcode, &eventBase, &error,
-                                                    &major, &minor);
-            },
+        .description = "XKB groups",
+        .present = displayHasXkb,
         .make = [] { return std::make_unique<XkbGroupsProvider>(); },
         .watch = nullptr,
     };

@@ -31,7 +31,6 @@ public:
     // and every selection fails.
     XkbGroupsProvider();
 
-    std::string description() const override;
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     // Locks the source's group: 0 once the server reports it locked and nobody put it back;

@@ -1,0 +1,71 @@
+#include "platform/linux/input_sources/sockets/compositor_layouts.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/api/notices.h"
+#include "platform/linux/input_sources/sockets/socket_event_stream.h"
+
+namespace keyturn::platform::input_sources {
+
+CompositorLayouts::CompositorLayouts(std::string service, std::string prefix)
+    : service_(std::move(service)), prefix_(std::move(prefix)) {}
+
+CompositorLayouts::~CompositorLayouts() = default;
+
+Deadline exchangeDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestCallMilliseconds);
+}
+
+void CompositorLayouts::reportFailure(const std::string& request, const std::string& why) const {
+    postNotice({"log.desktopLayoutServiceFailed", {service_ + " " + request, why}});
+}
+
+void CompositorLayouts::watchEvents(const std::function<std::optional<UnixSocket>()>& subscribe) {
+    if (events_) {
+        return;
+    }
+    forget();
+    std::optional<UnixSocket> socket = subscribe();
+    if (!socket) {
+        return;
+    }
+    events_ = std::make_unique<SocketEventStream>(
+        std::move(*socket), [this](std::string_view bytes) { takeEvents(bytes); },
+        [this] {
+            forget();
+            events_.reset();
+        });
+}
+
+std::optional<LayoutSnapshot> CompositorLayouts::snapshotFrom(
+    const std::string& request, const std::optional<std::string>& reply,
+    const std::optional<KeyboardLayouts>& keyboard, const char* noKeyboard) const {
+    if (!reply || !keyboard) {
+        reportFailure(request, reply ? noKeyboard : "no answer");
+        return std::nullopt;
+    }
+    LayoutSnapshot snapshot{{}, keyboard->activeIndex};
+    for (const std::string& name : keyboard->names) {
+        snapshot.identifiers.push_back(prefix_ + name);
+    }
+    return snapshot;
+}
+
+bool CompositorLayouts::commandCarriedOut(const std::string& command,
+                                          const std::optional<std::string>& reply,
+                                          bool carriedOut) const {
+    if (!reply || !carriedOut) {
+        reportFailure(command, reply ? *reply : "no answer");
+        return false;
+    }
+    return true;
+}
+
+// The compositor answers a selection without its new state: a read follows.
+IndexedLayouts::Selection CompositorLayouts::selectAndReadBack(unsigned index) {
+    const bool accepted = requestLayout(index);
+    return {accepted, readSnapshot()};
+}
+
+}  // namespace keyturn::platform::input_sources

@@ -1,0 +1,73 @@
+// The one list of input-source providers against what is said of them elsewhere: the help, the
+// manual page and the chain's names.
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/linux/input_sources/session_candidates.h"
+
+namespace keyturn::platform::input_sources {
+namespace {
+
+std::vector<std::string> registeredNames() {
+    std::vector<std::string> names;
+    for (const InputSourceChoice& choice : inputSourceChoices()) {
+        names.push_back(choice.name);
+    }
+    return names;
+}
+
+// The names the manual page lists under --input-sources, in its order: the bold words between
+// "is one of" and the line that ends the list.
+std::vector<std::string> manualPageNames() {
+    std::ifstream file(KEYTURN_SOURCE_DIR "/packaging/orvane-keyturn.1.in");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    const auto start = page.find("is one of\n");
+    const auto end = page.find("The option sets", start);
+    std::vector<std::string> names;
+    if (start == std::string::npos || end == std::string::npos) {
+        return names;
+    }
+    const std::string list = page.substr(start, end - start);
+    const std::regex bold(R"(^\.BR? ([a-z0-9]+))", std::regex::multiline);
+    for (auto match = std::sregex_iterator(list.begin(), list.end(), bold);
+         match != std::sregex_iterator(); ++match) {
+        names.push_back((*match)[1]);
+    }
+    return names;
+}
+
+TEST(InputSourceRegistryTest, TheSevenProvidersInTheChainsOrderEachWithADescription) {
+    const std::vector<std::string> names = registeredNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"fcitx5", "ibus", "kde", "sway", "hyprland", "gnome",
+                                               "xkb"}));
+    for (const InputSourceChoice& choice : inputSourceChoices()) {
+        EXPECT_FALSE(choice.description.empty()) << choice.name;
+    }
+    std::vector<std::string> chainNames;
+    for (const ProviderCandidate& candidate : sessionCandidates("")) {
+        chainNames.push_back(candidate.name);
+        EXPECT_TRUE(candidate.present && candidate.make) << candidate.name;
+    }
+    EXPECT_EQ(chainNames, names);
+}
+
+TEST(InputSourceRegistryTest, TheHelpAndTheManualPageListEveryProvider) {
+    const std::string help = readCommandLine({"--help"}, inputSourceChoices()).text;
+    for (const InputSourceChoice& choice : inputSourceChoices()) {
+        EXPECT_NE(help.find("  " + choice.name + "  "), std::string::npos) << choice.name;
+        EXPECT_NE(help.find(choice.description + "\n"), std::string::npos) << choice.name;
+    }
+    EXPECT_EQ(manualPageNames(), registeredNames());
+}
+
+}  // namespace
+}  // namespace keyturn::platform::input_sources
