@@ -38,9 +38,10 @@ FlagsReport* unpairedReportOfAnotherSource(std::uint64_t flags, std::int64_t key
     return nullptr;
 }
 
-// Writes one of the detector's lines, all of which name the combination and the source.
-void logCombination(const std::string& key, const std::string& source) {
-    logDebug(logTr(key, {shortcutDescription(), source}));
+// Writes one of the detector's lines, all of which name the combination and the source, once
+// the event's switch has been requested.
+void logCombination(const char* key, const std::string& source) {
+    logLater([key, source] { logDebug(logTr(key, {shortcutDescription(), source})); });
 }
 
 void runPressMode(const std::string& source) {
@@ -50,7 +51,8 @@ void runPressMode(const std::string& source) {
         }
         comboActive = true;
         logCombination("log.comboDetectedOrderInsensitive", source);
-        requestInputSourceSwitch(logTr("reason.orderInsensitive", {shortcutDescription()}), source);
+        requestInputSourceSwitch(
+            [] { return logTr("reason.orderInsensitive", {shortcutDescription()}); }, source);
         return;
     }
     if (comboActive) {
@@ -81,7 +83,7 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
     }
     if (comboActive && prevKey2Down && !selectedKey2Down && prevMatchedShiftDown) {
         logCombination("log.key2TappedReleased", source);
-        requestInputSourceSwitch(shortcutDescription(), source);
+        requestInputSourceSwitch(shortcutDescription, source);
         comboActive = false;
     }
 }
@@ -119,7 +121,7 @@ void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::st
     const bool prevMatchedShiftDown = matchedShiftDown;
     const bool prevKey2Down = selectedKey2Down;
     updateModifierState(flags, keyCode);
-    logStateIfChanged();
+    logStateLaterIfChanged();
     if (!hotkeysEnabled) {
         if (comboActive) {
             logCombination("log.hotkeysDisabledIgnore", source);

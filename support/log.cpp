@@ -1,5 +1,8 @@
 #include "support/log.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/api/backend.h"
 #include "support/diagnostics_view.h"
 #include "support/line_marks.h"
@@ -26,7 +29,68 @@ void keepInDiagnosticLog(const std::string& line) {
     diagnosticLog.push_back(line);
 }
 
+// The writes held back, in order, and the token of the flush that writes them: alive while it
+// waits in the queue. A queue that goes away without running its blocks (a test's) lets it
+// expire, and what was held is dropped with it.
+std::vector<std::function<void()>> heldWrites;
+std::vector<std::function<void()>> writesRunning;
+std::weak_ptr<void> queuedFlush;
+
+void writeHeldLines() {
+    queuedFlush.reset();
+    writesRunning.swap(heldWrites);
+    for (std::function<void()>& write : writesRunning) {
+        write();
+    }
+    writesRunning.clear();
+}
+
+// Queues the flush behind every block queued so far; a flush queued before it does nothing.
+void queueFlush() {
+    auto token = std::make_shared<bool>();
+    queuedFlush = token;
+    platform::backend().mainQueue->async([token] {
+        if (queuedFlush.lock() == token) {
+            writeHeldLines();
+        }
+    });
+}
+
+// Whether lines are held back now. Nothing waits in a queue: what is still held was never
+// going to be written.
+bool holdingLines() {
+    if (queuedFlush.expired()) {
+        heldWrites.clear();
+        return false;
+    }
+    return true;
+}
+
+// True when the line joined the held ones, to be written by write with the arguments when
+// they are.
+template <typename... Arguments>
+bool holdBack(void (*write)(const Arguments&...), const Arguments&... arguments) {
+    if (!holdingLines()) {
+        return false;
+    }
+    heldWrites.emplace_back([write, arguments...] { write(arguments...); });
+    return true;
+}
+
 }  // namespace
+
+void logLater(std::function<void()> writeLine) {
+    if (!holdingLines()) {
+        queueFlush();
+    }
+    heldWrites.push_back(std::move(writeLine));
+}
+
+void holdLinesPastQueuedBlocks() {
+    if (holdingLines()) {
+        queueFlush();
+    }
+}
 
 void resetDiagnosticLog() {
     diagnosticLog.clear();
@@ -43,6 +107,9 @@ std::string logTr(const std::string& key, const std::vector<std::string>& argume
 }
 
 void logDebug(const std::string& line) {
+    if (holdBack(logDebug, line)) {
+        return;
+    }
     keepInDiagnosticLog(line);
     if (debugLogging) {
         // One write per line, so another writer cannot split it.
@@ -53,6 +120,9 @@ void logDebug(const std::string& line) {
 
 void logTypedKey(const std::string& key, const std::vector<std::string>& arguments) {
     if (diagnosticsView == nullptr || !diagnosticsView->isDiagnosticsWindowOpen()) {
+        return;
+    }
+    if (holdBack(logTypedKey, key, arguments)) {
         return;
     }
     const std::string line = logTr(key, arguments);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ std::string earlierLinesDroppedLine(std::size_t count);
 // Records a line: keeps it in diagnosticLog, prints it (unless it is private, below) and
 // forwards it to the Diagnostics window through the main queue.
 void logDebug(const std::string& line);
+
+// Holds back the writing of a line (looking it up, formatting, printing, forwarding) until the
+// main queue has run the blocks waiting now, in the same turn of the loop. Lines logged
+// meanwhile wait behind it, so every line keeps its place.
+void logLater(std::function<void()> writeLine);
+// Lines held back now wait also for the blocks queued so far: a key event's lines are made
+// after the switch it asked for has been requested.
+void holdLinesPastQueuedBlocks();
 
 // Records the line of key with the arguments when it names a typed key, but only while the
 // Diagnostics window is open: then it is kept in diagnosticLog and forwarded to the window,

@@ -17,15 +17,16 @@ constexpr auto kDebounceInterval = std::chrono::milliseconds(200);
 constexpr const char* kCharacterPaletteIdentifier = "com.apple.CharacterPaletteIM";
 constexpr const char* kUnknownIdentifier = "unknown";
 
-void runSwitchRequest(const std::string& reason, const std::string& source) {
+void runSwitchRequest(const std::function<std::string()>& reason, const std::string& source) {
     const platform::TimePoint now = platform::backend().clock->now();
     if (now - lastSwitchRequestedAt < kDebounceInterval) {
-        logDebug(logTr("log.ignoreDuplicateSwitch", {source, reason}));
+        logDebug(logTr("log.ignoreDuplicateSwitch", {source, reason()}));
         return;
     }
     // Taken before selecting, so a failed selection starts a new interval as well.
     lastSwitchRequestedAt = now;
-    logDebug(logTr("log.requestSwitch", {source, reason}));
+    // Written once the selection has been asked for, with the lines of the event before it.
+    logLater([source, reason] { logDebug(logTr("log.requestSwitch", {source, reason()})); });
     selectNextInputSource();
 }
 
@@ -46,8 +47,14 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
 
 }  // namespace
 
+void requestInputSourceSwitch(std::function<std::string()> reason, const std::string& source) {
+    platform::backend().mainQueue->async(
+        [reason = std::move(reason), source] { runSwitchRequest(reason, source); });
+    holdLinesPastQueuedBlocks();
+}
+
 void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
-    platform::backend().mainQueue->async([reason, source] { runSwitchRequest(reason, source); });
+    requestInputSourceSwitch([reason] { return reason; }, source);
 }
 
 bool selectNextInputSource() {

@@ -121,6 +121,7 @@ TEST_F(DetectorLinesTest, KeyDownLinesOnlyWhileDiagnosticsIsOpenAndNeverPrinted)
 
         platform.clock.advanceMilliseconds(50);
         handleFlagsChanged(open ? SH : 0, kLeftShift, "EventTap");
+        platform.mainQueue.drain();
         EXPECT_TRUE(platform.process.standardOutput.starts_with("log.state Shift="));
         EXPECT_EQ(platform.process.standardOutput.find("log.keyDown"), std::string::npos);
     }

@@ -40,6 +40,36 @@ TEST_F(EventLoopTest, MainQueueRunsBlocksLaterInTheirOrderAllInOnePass) {
     EXPECT_FALSE(queue.hasWaitingBlocks());
 }
 
+// Counts the events the queue posts to wake the loop.
+class PostedCalls : public QObject {
+public:
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+// A block queued while a pass runs joins it without waking the loop again, also when it is the
+// only one waiting (lines written after a switch, then handed to a window in two steps).
+TEST_F(EventLoopTest, BlocksQueuedDuringAPassPostNothing) {
+    QtMainQueue queue;
+    PostedCalls posted;
+    std::vector<int> ran;
+    queue.async([&] {
+        ran.push_back(1);
+        queue.async([&] {
+            ran.push_back(2);
+            queue.async([&] { ran.push_back(3); });
+        });
+    });
+    runPending();
+    runPending();
+    EXPECT_THAT(ran, ElementsAre(1, 2, 3));
+    EXPECT_EQ(posted.count, 1);
+}
+
 class Pipe {
 public:
     Pipe() { EXPECT_EQ(pipe(ends_), 0); }

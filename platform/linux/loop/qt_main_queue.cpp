@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <utility>
 
 namespace keyturn::platform::loop {
@@ -34,10 +35,12 @@ void QtMainQueue::runDescriptorHandler(const std::function<void()>& handler) {
 }
 
 // One posted event per pass: the first block to wait asks for it, the rest join. While a
-// descriptor handler runs, its end runs the blocks and nothing needs posting.
+// descriptor handler runs, its end runs the blocks, and while a pass runs in this loop it runs
+// them as well: nothing needs posting.
 void QtMainQueue::async(std::function<void()> block) {
     blocks_.push_back(std::move(block));
-    if (blocks_.size() == 1 && runningHandlers == 0) {
+    if (blocks_.size() == 1 && runningHandlers == 0 &&
+        passLoopLevel_ != QThread::currentThread()->loopLevel()) {
         QMetaObject::invokeMethod(
             context_.get(), [this] { runWaitingBlocks(); }, Qt::QueuedConnection);
     }
@@ -46,11 +49,13 @@ void QtMainQueue::async(std::function<void()> block) {
 // A block leaves the queue before it runs, so one that enqueues again (or opens a nested event
 // loop) finds the queue as it should be.
 void QtMainQueue::runWaitingBlocks() {
+    const int outerPass = std::exchange(passLoopLevel_, QThread::currentThread()->loopLevel());
     while (!blocks_.empty()) {
         std::function<void()> block = std::move(blocks_.front());
         blocks_.pop_front();
         block();
     }
+    passLoopLevel_ = outerPass;
 }
 
 }  // namespace keyturn::platform::loop

@@ -33,6 +33,8 @@ private:
 
     std::deque<std::function<void()>> blocks_;
     std::unique_ptr<QObject> context_;
+    // The loop level of the pass running now; a block opened a nested loop when it differs.
+    int passLoopLevel_ = -1;
 };
 
 }  // namespace keyturn::platform::loop
