@@ -31,9 +31,10 @@ class InputSourcesService {
         this._manager = manager;
         this._keyboardManager = KeyboardManager.getKeyboardManager();
         // The layout group the backend last put in the keyboard's state. The shell's switch
-        // only starts the change; the backend says the group once its keyboard has it. Until it
-        // says one, the group the shell applied before we came.
-        this._group = this._keyboardManager.currentLayout?.groupIndex;
+        // only starts the change; the backend says the group once its keyboard has it, and says
+        // nothing when the group stays. Until it says one, the group the shell applied before
+        // we came, or the first, which a new keyboard starts in.
+        this._group = this._keyboardManager.currentLayout?.groupIndex ?? 0;
         this._groupSignal = global.backend.connect('keymap-layout-group-changed',
             (backend, group) => (this._group = group));
         // Our own connection to IBus, to read its global engine.
