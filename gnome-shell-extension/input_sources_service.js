@@ -37,8 +37,11 @@ class InputSourcesService {
         this._group = this._keyboardManager.currentLayout?.groupIndex ?? 0;
         this._groupSignal = global.backend.connect('keymap-layout-group-changed',
             (backend, group) => (this._group = group));
-        // Our own connection to IBus, to read its global engine.
+        // IBus, to read its global engine. The library keeps one connection per process, so this
+        // is the shell's own: never closed here.
         this._ibus = IBus.Bus.new_async();
+        // Ends the waits and the calls to IBus still out when the extension is turned off.
+        this._cancellable = new Gio.Cancellable();
         this._waits = new Map();
         this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
         this._object.export(Gio.DBus.session, OBJECT_PATH);
@@ -56,13 +59,14 @@ class InputSourcesService {
     }
 
     destroy() {
+        this._cancellable.cancel();
         this._waits.forEach((invocation, timeout) => {
             GLib.source_remove(timeout);
             invocation.return_value(new GLib.Variant('(b)', [false]));
         });
         this._waits.clear();
         global.backend.disconnect(this._groupSignal);
-        this._ibus.destroy();
+        this._ibus = null;
         Gio.bus_unown_name(this._name);
         this._signals.forEach(id => this._manager.disconnect(id));
         this._object.unexport();
@@ -97,7 +101,7 @@ class InputSourcesService {
         const left = ACTIVATION_LIMIT_MS - (GLib.get_monotonic_time() - started) / 1000;
         this._applied(source, Math.max(1, Math.floor(left))).then(applied => {
             const overdue = GLib.get_monotonic_time() - started >= ACTIVATION_LIMIT_MS * 1000;
-            if (applied || overdue) {
+            if (applied || overdue || this._cancellable.is_cancelled()) {
                 invocation.return_value(new GLib.Variant('(b)', [applied]));
                 return;
             }
@@ -123,7 +127,11 @@ class InputSourcesService {
     // IBus's global engine as the daemon says it, or null when it does not say within the limit.
     _globalEngine(limitMs) {
         return new Promise(resolve => {
-            this._ibus.get_global_engine_async(limitMs, null, (bus, result) => {
+            this._ibus.get_global_engine_async(limitMs, this._cancellable, (bus, result) => {
+                if (this._cancellable.is_cancelled()) {
+                    resolve(null);
+                    return;
+                }
                 try {
                     resolve(bus.get_global_engine_async_finish(result)?.get_name() ?? null);
                 } catch (e) {
