@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "desktop_session.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
@@ -159,12 +160,15 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     const std::map<std::string, std::string> engines = {
         {"switched gnome:xkb:us", kLayoutEngine},
         {"switched gnome:ibus:xkb:fr::fra", "xkb:fr::fra"}};
+    std::set<std::string> outcomes;
     for (int chord = 0; chord < 2; ++chord) {
         const std::string outcome = session.chord();
         ASSERT_TRUE(engines.contains(outcome)) << outcome;
         EXPECT_EQ(shellCurrent(), outcome);
         EXPECT_EQ(ibusEngine(), engines.at(outcome));
+        outcomes.insert(outcome);
     }
+    EXPECT_EQ(outcomes.size(), engines.size());
 
     // While IBus does not answer, the switch is reported failed, though the shell already
     // names the source current; the engine changes once IBus goes on.
