@@ -1,14 +1,21 @@
 // GNOME's input sources in a headless GNOME Shell session (run_with_desktop.sh gnome): the
 // provider installs its shell extension, fails clearly until the shell has loaded it, then
-// switches the shell's sources, read back from the shell.
+// switches the shell's sources; every switch reported is checked against IBus's global engine,
+// and one IBus cannot make is reported failed.
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "desktop_session.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/reply_values.h"
 #include "platform/linux/input_sources/gnome/gnome_input_sources.h"
 #include "platform/linux/input_sources/gnome/gsettings_values.h"
 #include "platform/linux/input_sources/gnome/shell_extension.h"
@@ -27,6 +34,39 @@ std::string shellCurrent() {
     return reply && reply->size() == 2 ? "switched gnome:" + (*reply)[0].toString().toStdString() +
                                              ":" + (*reply)[1].toString().toStdString()
                                        : "none";
+}
+
+// The types of the shell's sources, in order, as our extension lists them.
+std::vector<std::string> shellSourceTypes() {
+    platform::input_sources::dbus::BoundedCalls extension(
+        QDBusConnection::sessionBus(), gnome::kExtensionService, gnome::kExtensionPath,
+        gnome::kExtensionInterface);
+    const auto reply = extension.call("List");
+    return reply && !reply->isEmpty()
+               ? platform::input_sources::dbus::firstStringsOfStructures(reply->first(), 2)
+               : std::vector<std::string>{};
+}
+
+// The first line a shell command prints, without its line end.
+std::string firstLineOf(const std::string& command) {
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    std::array<char, 256> line{};
+    if (!pipe || std::fgets(line.data(), line.size(), pipe.get()) == nullptr) {
+        return "";
+    }
+    std::string text = line.data();
+    return text.substr(0, text.find('\n'));
+}
+
+// IBus's global engine, as its daemon says (the shell's daemon, found by the display).
+std::string ibusEngine() {
+    return firstLineOf("timeout 5 ibus engine 2>/dev/null");
+}
+
+// The shell's IBus daemon stopped or let go on again, as a daemon that hangs would be.
+bool signalIbus(const char* signal) {
+    // The bracket keeps the pattern from matching the command line of the shell running it.
+    return run(std::string("kill -") + signal + " \"$(pgrep -n -f '[i]bus-daemon .*--xim')\"");
 }
 
 // Stops the shell and starts it again, as logging in again would; its Xwayland comes back on
@@ -83,10 +123,13 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     // while; the chords begin once the extension answers within the providers' time limit.
     ASSERT_TRUE(session.attachToX());
     ASSERT_TRUE(DesktopSession::runUntil([] { return shellCurrent() != "none"; }));
+    // The shell sets its plain echoing IBus engine for a keyboard layout.
+    constexpr const char* kLayoutEngine = "xkb:us::eng";
     for (const char* expected : {"switched gnome:xkb:de+nodeadkeys", "switched gnome:xkb:fr",
                                  "switched gnome:xkb:us", "switched gnome:xkb:de+nodeadkeys"}) {
         EXPECT_EQ(session.chord(), expected);
         EXPECT_EQ(shellCurrent(), expected);
+        EXPECT_EQ(ibusEngine(), kLayoutEngine);
     }
 
     // A selection made while the list changes under it reports what the shell shows: a
@@ -107,6 +150,36 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
         EXPECT_TRUE(outcome == "switched gnome:xkb:us" || outcome == "switched gnome:xkb:fr")
             << outcome;
     }
+
+    // An IBus source is switched once IBus's engine is the source's.
+    setShellSources("[('xkb', 'us'), ('ibus', 'xkb:fr::fra')]");
+    ASSERT_TRUE(DesktopSession::runUntil([] {
+        return shellSourceTypes() == std::vector<std::string>{"xkb", "ibus"};
+    }));
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return sourceCount(*provider) == 2; }));
+    const std::map<std::string, std::string> engines = {
+        {"switched gnome:xkb:us", kLayoutEngine},
+        {"switched gnome:ibus:xkb:fr::fra", "xkb:fr::fra"}};
+    std::set<std::string> outcomes;
+    for (int chord = 0; chord < 2; ++chord) {
+        const std::string outcome = session.chord();
+        ASSERT_TRUE(engines.contains(outcome)) << outcome;
+        EXPECT_EQ(shellCurrent(), outcome);
+        EXPECT_EQ(ibusEngine(), engines.at(outcome));
+        outcomes.insert(outcome);
+    }
+    EXPECT_EQ(outcomes.size(), engines.size());
+
+    // While IBus does not answer, the switch is reported failed, though the shell already
+    // names the source current; the engine changes once IBus goes on.
+    const std::string before = shellCurrent();
+    const auto next = std::find_if(engines.begin(), engines.end(),
+                                   [&](const auto& source) { return source.first != before; });
+    ASSERT_TRUE(signalIbus("STOP"));
+    EXPECT_EQ(session.switchFromUi(), "failed -50");
+    EXPECT_EQ(shellCurrent(), next->first);
+    ASSERT_TRUE(signalIbus("CONT"));
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return ibusEngine() == next->second; }));
 }
 
 }  // namespace

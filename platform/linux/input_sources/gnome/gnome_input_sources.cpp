@@ -61,9 +61,9 @@ std::optional<LayoutSnapshot> GnomeInputSources::snapshotWith(
     return snapshot;
 }
 
-// The extension answers whether the source is the shell's current one once activated: that
-// answer is the read-back, so a selection asks the shell once. Without it the shell is asked
-// what is current.
+// The extension answers once the keyboard's layout group and IBus's engine show the source, or
+// no when they do not within its limit (under ours): that answer is the read-back, so a
+// selection asks the shell once. Without it the shell is asked what is current.
 IndexedLayouts::Selection GnomeInputSources::selectAndReadBack(unsigned index) {
     const auto source = sources_[index];
     const auto reply = extension_->call(
