@@ -4,19 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "monitor_event_printing.h"
 #include "platform/api/keyboard_events.h"
 #include "platform/linux/evdev/evdev_decoder.h"
 
 namespace keyturn::platform {
-
-bool operator==(const MonitorEvent& a, const MonitorEvent& b) {
-    return a.type == b.type && a.keyCode == b.keyCode && a.modifierFlags == b.modifierFlags;
-}
-
-void PrintTo(const MonitorEvent& event, std::ostream* out) {
-    *out << "{" << event.type << ", " << event.keyCode << ", 0x" << std::hex << event.modifierFlags
-         << "}";
-}
 
 namespace evdev {
 namespace {

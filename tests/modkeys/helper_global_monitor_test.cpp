@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/monitor_event_printing.h"
 #include "modkeys/helper_sandbox.h"
 #include "platform/api/keyboard_events.h"
 #include "platform/api/notices.h"
@@ -18,15 +19,6 @@
 #include "platform/linux/modkeys/modifier_record.h"
 
 namespace keyturn::platform {
-
-bool operator==(const MonitorEvent& a, const MonitorEvent& b) {
-    return a.type == b.type && a.keyCode == b.keyCode && a.modifierFlags == b.modifierFlags;
-}
-
-void PrintTo(const MonitorEvent& event, std::ostream* out) {
-    *out << "{" << event.type << ", " << event.keyCode << ", 0x" << std::hex << event.modifierFlags
-         << "}";
-}
 
 namespace evdev {
 namespace {
