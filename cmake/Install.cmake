@@ -42,13 +42,27 @@ function(keyturn_gzip source output)
     VERBATIM)
 endfunction()
 
-configure_file(${keyturn_packaging_sources}/orvane-keyturn.1.in ${keyturn_generated}/orvane-keyturn.1
-  @ONLY)
+# The manual page: its list of input-source names printed by a tool linked with the providers'
+# registry, so the page names exactly what --input-sources accepts.
+add_executable(keyturn_input_source_names ${keyturn_packaging_sources}/tools/input_source_names.cpp)
+target_link_libraries(keyturn_input_source_names PRIVATE keyturn_linux_input_sources)
+add_custom_command(
+  OUTPUT ${keyturn_generated}/orvane-keyturn.1
+  COMMAND keyturn_input_source_names > ${keyturn_generated}/input_source_names.roff
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${keyturn_packaging_sources}/orvane-keyturn.1.in
+          -DNAMES=${keyturn_generated}/input_source_names.roff
+          -DOUTPUT=${keyturn_generated}/orvane-keyturn.1 -DPROJECT_VERSION=${PROJECT_VERSION}
+          -P ${CMAKE_SOURCE_DIR}/cmake/ConfigureManualPage.cmake
+  DEPENDS keyturn_input_source_names ${keyturn_packaging_sources}/orvane-keyturn.1.in
+          ${CMAKE_SOURCE_DIR}/cmake/ConfigureManualPage.cmake
+  VERBATIM)
+add_custom_target(keyturn_manual_page DEPENDS ${keyturn_generated}/orvane-keyturn.1)
 keyturn_gzip(${keyturn_generated}/orvane-keyturn.1 ${keyturn_generated}/orvane-keyturn.1.gz)
 keyturn_gzip(${keyturn_packaging_sources}/changelog ${keyturn_generated}/changelog.gz)
 list(APPEND keyturn_installed_files
   ${keyturn_generated}/orvane-keyturn.1.gz ${keyturn_generated}/changelog.gz)
 add_custom_target(keyturn_installed_files ALL DEPENDS ${keyturn_installed_files})
+add_dependencies(keyturn_installed_files keyturn_manual_page)
 
 # The licence in the machine-readable copyright format: its text from LICENSE, each line
 # indented by one blank and an empty line written as " .".

@@ -112,8 +112,20 @@ std::string kwinActiveOutcome() {
     return active >= 0 && active < 2 ? kNames[active] : "none";
 }
 
+// What the provider takes as the current layout, after a switch or a failed one, is what KWin
+// itself shows.
+void expectKwinShowsWhatTheProviderSays(platform::InputSourceService& provider) {
+    const auto current = provider.currentKeyboardInputSource();
+    ASSERT_TRUE(current.has_value());
+    const std::string identifier = current->identifier.value_or("");
+    EXPECT_EQ(static_cast<int>(current->handle), kwinActive()) << identifier;
+    EXPECT_EQ("switched " + identifier, kwinActiveOutcome());
+}
+
 // Whatever the provider has heard of the change when it selects, what it reports is what
-// KWin shows: a switch, or a failure, never a switch that did not happen.
+// KWin shows: a switch, or a failure (the provider still holding three layouts selects the
+// third, which KWin refuses) that left KWin on the layout the provider then reports, never a
+// switch that did not happen.
 TEST(KdeSwitching, ASelectionWhileTheListChangesReportsWhatKwinShows) {
     DesktopSession session;
     setKwinLayouts("us,de,fr", ",nodeadkeys,", 3);
@@ -122,8 +134,11 @@ TEST(KdeSwitching, ASelectionWhileTheListChangesReportsWhatKwinShows) {
     ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
 
     setKwinLayouts("us,de", ",nodeadkeys", 2);
+    const int before = kwinActive();
     const bool switched = selectNextInputSource();
     EXPECT_EQ(diagnosticLog.back(), switched ? kwinActiveOutcome() : "failed -50");
+    EXPECT_TRUE(switched || kwinActive() == before) << "KWin moved on a failed selection";
+    expectKwinShowsWhatTheProviderSays(*provider);
     diagnosticLog.clear();
     const std::string next = session.switchFromUi();
     EXPECT_EQ(next, kwinActiveOutcome());

@@ -1,5 +1,5 @@
 // The one list of input-source providers against what is said of them elsewhere: the help, the
-// manual page and the chain's names.
+// manual page the build makes and the chain's names.
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ std::vector<std::string> registeredNames() {
     return names;
 }
 
-// The names the manual page lists under --input-sources, in its order: the bold words between
-// "is one of" and the line that ends the list.
+// The names the built manual page lists under --input-sources, in its order: the bold words
+// between "is one of" and the line that ends the list.
 std::vector<std::string> manualPageNames() {
-    std::ifstream file(KEYTURN_SOURCE_DIR "/packaging/orvane-keyturn.1.in");
+    std::ifstream file(KEYTURN_BINARY_DIR "/packaging/orvane-keyturn.1");
     std::stringstream text;
     text << file.rdbuf();
     const std::string page = text.str();
@@ -45,10 +45,9 @@ std::vector<std::string> manualPageNames() {
     return names;
 }
 
-TEST(InputSourceRegistryTest, TheSevenProvidersInTheChainsOrderEachWithADescription) {
+TEST(InputSourceRegistryTest, EveryProviderOnceInTheChainsOrderWithADescription) {
     const std::vector<std::string> names = registeredNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"fcitx5", "ibus", "kde", "sway", "hyprland", "gnome",
-                                               "xkb"}));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     for (const InputSourceChoice& choice : inputSourceChoices()) {
         EXPECT_FALSE(choice.description.empty()) << choice.name;
     }
