@@ -57,6 +57,12 @@ TEST(InputSourceRegistryTest, EveryProviderOnceInTheChainsOrderWithADescription)
         EXPECT_TRUE(candidate.present && candidate.make) << candidate.name;
     }
     EXPECT_EQ(chainNames, names);
+    // The input-method frameworks come first and the keymap's own groups last: a session runs
+    // a framework over its desktop's layouts, and every X session has groups.
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[0], "fcitx5");
+    EXPECT_EQ(names[1], "ibus");
+    EXPECT_EQ(names.back(), "xkb");
 }
 
 TEST(InputSourceRegistryTest, TheHelpAndTheManualPageListEveryProvider) {
