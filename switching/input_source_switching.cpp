@@ -1,6 +1,7 @@
 #include "switching/input_source_switching.h"
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_state.h"
@@ -45,6 +46,11 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
     return 0;
 }
 
+// A field of an input source as text to compare, without copying it; a missing one is empty.
+std::string_view textOrEmpty(const std::optional<std::string>& field) {
+    return field ? std::string_view(*field) : std::string_view();
+}
+
 }  // namespace
 
 void requestInputSourceSwitch(std::function<std::string()> reason, const std::string& source) {
@@ -66,6 +72,7 @@ bool selectNextInputSource() {
         return false;
     }
     std::vector<platform::InputSource> candidates;
+    candidates.reserve(listed->size());
     for (platform::InputSource& source : *listed) {
         if (isTextInputSource(source)) {
             candidates.push_back(std::move(source));
@@ -87,13 +94,13 @@ bool selectNextInputSource() {
 }
 
 bool isTextInputSource(const platform::InputSource& source) {
-    if (source.identifier.value_or("") == kCharacterPaletteIdentifier) {
+    if (textOrEmpty(source.identifier) == kCharacterPaletteIdentifier) {
         return false;
     }
-    if (source.category.value_or("") != platform::kTISCategoryKeyboardInputSource) {
+    if (textOrEmpty(source.category) != platform::kTISCategoryKeyboardInputSource) {
         return false;
     }
-    const std::string type = source.type.value_or("");
+    const std::string_view type = textOrEmpty(source.type);
     return type == platform::kTISTypeKeyboardLayout || type == platform::kTISTypeKeyboardInputMode;
 }
 
