@@ -8,6 +8,7 @@
 #include "engine/option_types.h"
 #include "platform/api/backend.h"
 #include "support/log.h"
+#include "support/text_format.h"
 
 namespace keyturn {
 
@@ -27,7 +28,9 @@ void runSwitchRequest(const std::function<std::string()>& reason, const std::str
     // Taken before selecting, so a failed selection starts a new interval as well.
     lastSwitchRequestedAt = now;
     // Written once the selection has been asked for, with the lines of the event before it.
-    logLater([source, reason] { logDebug(logTr("log.requestSwitch", {source, reason()})); });
+    logLater([source, reason] {
+        logDebug(logTr("log.requestSwitch", textArguments(source, reason())));
+    });
     selectNextInputSource();
 }
 
@@ -89,7 +92,8 @@ bool selectNextInputSource() {
         logDebug(logTr("log.inputSourceSwitchFailed", {std::to_string(status)}));
         return false;
     }
-    logDebug(logTr("log.inputSourceSwitched", {next.identifier.value_or(kUnknownIdentifier)}));
+    logDebug(logTr("log.inputSourceSwitched",
+                   textArguments(next.identifier.value_or(kUnknownIdentifier))));
     return true;
 }
 
