@@ -8,6 +8,7 @@
 #include "platform/api/backend.h"
 #include "platform/api/keyboard_events.h"
 #include "support/log.h"
+#include "support/text_format.h"
 #include "switching/input_source_switching.h"
 
 namespace keyturn {
@@ -41,7 +42,7 @@ FlagsReport* unpairedReportOfAnotherSource(std::uint64_t flags, std::int64_t key
 // Writes one of the detector's lines, all of which name the combination and the source, once
 // the event's switch has been requested.
 void logCombination(const char* key, const std::string& source) {
-    logLater([key, source] { logDebug(logTr(key, {shortcutDescription(), source})); });
+    logLater([key, source] { logDebug(logTr(key, textArguments(shortcutDescription(), source))); });
 }
 
 void runPressMode(const std::string& source) {
@@ -52,7 +53,8 @@ void runPressMode(const std::string& source) {
         comboActive = true;
         logCombination("log.comboDetectedOrderInsensitive", source);
         requestInputSourceSwitch(
-            [] { return logTr("reason.orderInsensitive", {shortcutDescription()}); }, source);
+            [] { return logTr("reason.orderInsensitive", textArguments(shortcutDescription())); },
+            source);
         return;
     }
     if (comboActive) {

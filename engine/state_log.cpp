@@ -1,6 +1,7 @@
 #include "engine/state_log.h"
 
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_state.h"
 #include "support/diagnostics_view.h"
@@ -68,11 +69,14 @@ std::string stateText(const StateSnapshot& state) {
 }
 
 void writeStateLineIfChanged(const StateSnapshot& state) {
-    std::string text = stateText(state);
+    // The text is the line's one argument, put in without a copy.
+    std::vector<std::string> arguments;
+    arguments.push_back(stateText(state));
+    std::string& text = arguments.front();
     if (lastDiagnosticState == text) {
         return;
     }
-    logDebug(logTr("log.state", {text}));
+    logDebug(logTr("log.state", arguments));
     // The window shows the latch as this line does, before the decision of this event.
     refreshDiagnosticsLabelsLater(state.comboActive);
     lastDiagnosticState = std::move(text);

@@ -19,21 +19,16 @@ struct PendingLine {
 
 // What waits for the window: the lines in order, and whether its labels are out of date.
 std::vector<PendingLine> pendingLines;
+// The lines of the delivery running now; kept between deliveries, with pendingLines, so that
+// lines do not grow a new vector every event.
+std::vector<PendingLine> linesDelivering;
 bool labelsPending = false;
 bool latchShown = false;
 // Alive while a delivery waits in the queue. A queue that goes away without running its
 // blocks (a test's) lets it expire, and with it what was waiting.
 std::weak_ptr<void> queuedDelivery;
 
-// The window is looked up when the block runs: a line logged before the controller exists
-// still reaches it.
-void deliver() {
-    queuedDelivery.reset();
-    std::vector<PendingLine> lines = std::exchange(pendingLines, {});
-    const bool labels = std::exchange(labelsPending, false);
-    if (diagnosticsView == nullptr) {
-        return;
-    }
+void showInWindow(const std::vector<PendingLine>& lines, bool labels) {
     for (const PendingLine& line : lines) {
         if (line.typedKey) {
             diagnosticsView->appendTypedKeyLine(line.text);
@@ -44,6 +39,18 @@ void deliver() {
     if (labels) {
         diagnosticsView->updateDiagnosticsLabels(latchShown);
     }
+}
+
+// The window is looked up when the block runs: a line logged before the controller exists
+// still reaches it.
+void deliver() {
+    queuedDelivery.reset();
+    linesDelivering.swap(pendingLines);
+    const bool labels = std::exchange(labelsPending, false);
+    if (diagnosticsView != nullptr) {
+        showInWindow(linesDelivering, labels);
+    }
+    linesDelivering.clear();
 }
 
 // Always through the main queue, also on the main thread, so the window is never updated

@@ -20,6 +20,9 @@ namespace {
 // The lines of typed keys in diagnosticLog.
 LineMarks typedKeyLines;
 
+// A line with its newline, as it is printed; one buffer for every line.
+std::string printedLine;
+
 void keepInDiagnosticLog(const std::string& line) {
     if (diagnosticLog.size() >= kDiagnosticLogBudget) {
         const auto trim = static_cast<std::ptrdiff_t>(kDiagnosticLogTrim);
@@ -113,7 +116,9 @@ void logDebug(const std::string& line) {
     keepInDiagnosticLog(line);
     if (debugLogging) {
         // One write per line, so another writer cannot split it.
-        platform::backend().process->writeStandardOutput(line + "\n");
+        printedLine.assign(line);
+        printedLine += '\n';
+        platform::backend().process->writeStandardOutput(printedLine);
     }
     forwardDiagnosticLine(line);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace keyturn {
@@ -14,5 +15,14 @@ std::string formatText(const std::string& format, const std::vector<std::string>
 // A looked-up text with its arguments: without arguments the text exactly as found (a
 // doubled percent sign stays two characters), else formatText.
 std::string applyArguments(const std::string& text, const std::vector<std::string>& arguments);
+
+// The arguments of a text; those made for it are moved in, where a braced list would copy them.
+template <typename... Texts>
+std::vector<std::string> textArguments(Texts&&... texts) {
+    std::vector<std::string> arguments;
+    arguments.reserve(sizeof...(texts));
+    (arguments.emplace_back(std::forward<Texts>(texts)), ...);
+    return arguments;
+}
 
 }  // namespace keyturn

@@ -1,12 +1,14 @@
 #include "switching/input_source_switching.h"
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_state.h"
 #include "engine/option_types.h"
 #include "platform/api/backend.h"
 #include "support/log.h"
+#include "support/text_format.h"
 
 namespace keyturn {
 
@@ -26,7 +28,9 @@ void runSwitchRequest(const std::function<std::string()>& reason, const std::str
     // Taken before selecting, so a failed selection starts a new interval as well.
     lastSwitchRequestedAt = now;
     // Written once the selection has been asked for, with the lines of the event before it.
-    logLater([source, reason] { logDebug(logTr("log.requestSwitch", {source, reason()})); });
+    logLater([source, reason] {
+        logDebug(logTr("log.requestSwitch", textArguments(source, reason())));
+    });
     selectNextInputSource();
 }
 
@@ -43,6 +47,11 @@ std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candida
         }
     }
     return 0;
+}
+
+// A field of an input source as text to compare, without copying it; a missing one is empty.
+std::string_view textOrEmpty(const std::optional<std::string>& field) {
+    return field ? std::string_view(*field) : std::string_view();
 }
 
 }  // namespace
@@ -66,6 +75,7 @@ bool selectNextInputSource() {
         return false;
     }
     std::vector<platform::InputSource> candidates;
+    candidates.reserve(listed->size());
     for (platform::InputSource& source : *listed) {
         if (isTextInputSource(source)) {
             candidates.push_back(std::move(source));
@@ -82,18 +92,19 @@ bool selectNextInputSource() {
         logDebug(logTr("log.inputSourceSwitchFailed", {std::to_string(status)}));
         return false;
     }
-    logDebug(logTr("log.inputSourceSwitched", {next.identifier.value_or(kUnknownIdentifier)}));
+    logDebug(logTr("log.inputSourceSwitched",
+                   textArguments(next.identifier.value_or(kUnknownIdentifier))));
     return true;
 }
 
 bool isTextInputSource(const platform::InputSource& source) {
-    if (source.identifier.value_or("") == kCharacterPaletteIdentifier) {
+    if (textOrEmpty(source.identifier) == kCharacterPaletteIdentifier) {
         return false;
     }
-    if (source.category.value_or("") != platform::kTISCategoryKeyboardInputSource) {
+    if (textOrEmpty(source.category) != platform::kTISCategoryKeyboardInputSource) {
         return false;
     }
-    const std::string type = source.type.value_or("");
+    const std::string_view type = textOrEmpty(source.type);
     return type == platform::kTISTypeKeyboardLayout || type == platform::kTISTypeKeyboardInputMode;
 }
 
