@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "private_bus_daemon.h"
+#include "serve_event_loop.h"
 
 namespace keyturn::platform::logind {
 namespace {
@@ -105,13 +106,9 @@ protected:
 
     // Serves the event loop until logind's name is on the bus.
     bool waitForLogind() {
-        for (const auto deadline = Clock::now() + kLimit; Clock::now() < deadline;) {
-            if (bus_->interface()->isServiceRegistered("org.freedesktop.login1")) {
-                return true;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return false;
+        return testing::serveEventLoopUntil(
+            [this] { return bus_->interface()->isServiceRegistered("org.freedesktop.login1"); },
+            kLimit);
     }
 
     int argc_ = 1;
@@ -161,10 +158,7 @@ TEST_F(LogindSessionTest, FollowsTheSeatAndWhetherTheSessionIsInFront) {
         const std::string command = active ? "active" : "inactive";
         standIn.send(command);
         ASSERT_EQ(standIn.line(), command);
-        for (const auto deadline = Clock::now() + kLimit;
-             session.isActive() != active && Clock::now() < deadline;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        testing::serveEventLoopUntil([&] { return session.isActive() == active; }, kLimit);
         EXPECT_EQ(session.isActive(), active);
     }
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));

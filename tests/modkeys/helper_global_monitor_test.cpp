@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linux/monitor_event_printing.h"
+#include "linux/serve_event_loop.h"
 #include "modkeys/helper_sandbox.h"
 #include "platform/api/keyboard_events.h"
 #include "platform/api/notices.h"
@@ -77,14 +78,7 @@ class HelperGlobalMonitorTest : public HelperSandboxTest {
 protected:
     // Serves the event loop until the monitor delivered `count` events in all.
     bool waitForEvents(std::size_t count) {
-        for (const auto deadline = testing::Clock::now() + kLimit;
-             testing::Clock::now() < deadline;) {
-            if (events_.size() >= count) {
-                return true;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return false;
+        return serveEventLoopUntil([&] { return events_.size() >= count; }, kLimit);
     }
 
     int argc_ = 1;

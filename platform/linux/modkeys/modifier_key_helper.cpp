@@ -187,9 +187,12 @@ void ModifierKeyHelper::send(const std::vector<ModifierRecord>& records) {
         if (sent < 0 && errno == EINTR) {
             continue;
         }
-        socketFailed_ = sent <= 0;
-        bytes += sent > 0 ? sent : 0;
-        left -= sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        if (sent <= 0) {
+            socketFailed_ = true;
+            return;
+        }
+        bytes += sent;
+        left -= static_cast<std::size_t>(sent);
     }
 }
 
