@@ -9,6 +9,8 @@
 #include <string>
 #include <xcb/xcb.h>
 
+#include "platform/linux/qt/x11_display.h"
+
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <X11/Xlib.h>
 
@@ -17,12 +19,6 @@ namespace keyturn::platform::qt {
 namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-Display* qtDisplay() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    return x11 != nullptr ? x11->display() : nullptr;
-}
 
 }  // namespace
 
@@ -67,7 +63,7 @@ private:
 };
 
 TrayHostWatch::TrayHostWatch(std::function<void()> appeared) : appeared_(std::move(appeared)) {
-    if (Display* display = qtDisplay()) {
+    if (Display* display = qtX11Display()) {
         x11_ = std::make_unique<X11Announcements>(display, [this] { appeared_(); });
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,6 +1,6 @@
 #include "platform/linux/qt/x11_keyboard_state_notices.h"
 
-#include <QGuiApplication>
+#include "platform/linux/qt/x11_display.h"
 
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <X11/XKBlib.h>
@@ -8,8 +8,7 @@
 namespace keyturn::platform::qt {
 
 void hearOnlyGroupAndLockChanges() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    Display* display = qtX11Display();
     if (display == nullptr) {
         return;
     }

@@ -1,6 +1,6 @@
 #include "platform/linux/qt/x11_window_hints.h"
 
-#include <QGuiApplication>
+#include "platform/linux/qt/x11_display.h"
 
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <X11/Xatom.h>
@@ -9,8 +9,7 @@
 namespace keyturn::platform::qt {
 
 void showOnAllDesktops(QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    Display* display = qtX11Display();
     if (display == nullptr) {
         return;
     }

@@ -3,7 +3,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QTimer>
 
 #include "platform/linux/input_sources/input_source_provider.h"
 
@@ -22,7 +21,7 @@ BoundedCalls::Reply BoundedCalls::call(const QString& method, const QList<QVaria
 
 std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Call>& calls) {
     std::vector<Reply> replies(calls.size());
-    if (notAnswering_ || !connection_.isConnected()) {
+    if (notAnswering_.kept() || !connection_.isConnected()) {
         return replies;
     }
     std::vector<QDBusPendingCall> pending;
@@ -42,9 +41,8 @@ std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Ca
             continue;
         }
         const QDBusError::ErrorType error = QDBusError(reply).type();
-        if ((error == QDBusError::NoReply || error == QDBusError::Timeout) && !notAnswering_) {
-            notAnswering_ = true;
-            QTimer::singleShot(0, &releaseContext_, [this] { notAnswering_ = false; });
+        if (error == QDBusError::NoReply || error == QDBusError::Timeout) {
+            notAnswering_.keep(true);
         }
     }
     return replies;

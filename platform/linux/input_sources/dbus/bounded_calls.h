@@ -2,11 +2,12 @@
 
 #include <QDBusConnection>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <optional>
 #include <vector>
+
+#include "platform/linux/input_sources/common/this_turn_only.h"
 
 namespace keyturn::platform::input_sources::dbus {
 
@@ -42,9 +43,8 @@ private:
     QString service_;
     QString path_;
     QString interface_;
-    bool notAnswering_ = false;
-    // Context of the timer that lets the service be asked again.
-    QObject releaseContext_;
+    // Kept when the service did not answer in time: it is asked again in the next turn.
+    ThisTurnOnly<bool> notAnswering_;
 };
 
 }  // namespace keyturn::platform::input_sources::dbus

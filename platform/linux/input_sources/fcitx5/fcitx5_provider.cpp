@@ -2,7 +2,6 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
-#include <QTimer>
 #include <utility>
 
 #include "platform/api/notices.h"
@@ -78,7 +77,7 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
     if (!group) {
         return std::nullopt;
     }
-    keepForThisTurn(inputMethodOf(replies[2]));
+    keptCurrent_.keep(inputMethodOf(replies[2]));
     auto info = replies[1];
     if (*group != lastGroup_) {
         lastGroup_ = *group;
@@ -95,16 +94,11 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
     return sources;
 }
 
-void Fcitx5Provider::keepForThisTurn(std::optional<std::string> inputMethod) {
-    keptCurrent_.emplace(std::move(inputMethod));
-    QTimer::singleShot(0, &turnContext_, [this] { keptCurrent_.reset(); });
-}
-
 std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
     std::optional<std::string> name;
-    if (keptCurrent_) {
-        name = *keptCurrent_;
-        keptCurrent_.reset();
+    if (const auto& kept = keptCurrent_.kept()) {
+        name = *kept;
+        keptCurrent_.drop();
     } else {
         name = inputMethodOf(controller_.call("CurrentInputMethod"));
     }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/input_sources/common/this_turn_only.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
 #include "platform/linux/input_sources/input_source_provider.h"
 
@@ -35,15 +35,13 @@ public:
                            const std::string& key2RawValue) override;
 
 private:
-    // Keeps the current input method read with the list until the main loop turns.
-    void keepForThisTurn(std::optional<std::string> inputMethod);
     // fcitx5's switching hot keys with the name of their setting, setting by setting.
     std::vector<std::pair<std::string, std::vector<std::string>>> switchingHotKeys();
 
     dbus::BoundedCalls controller_;
     QString lastGroup_;
-    std::optional<std::optional<std::string>> keptCurrent_;
-    QObject turnContext_;
+    // The current input method read with the list, for the request that follows in this turn.
+    ThisTurnOnly<std::optional<std::string>> keptCurrent_;
 };
 
 // How the chain finds fcitx5: its name owned on the session bus, watched.

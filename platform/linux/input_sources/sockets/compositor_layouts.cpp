@@ -1,6 +1,5 @@
 #include "platform/linux/input_sources/sockets/compositor_layouts.h"
 
-#include <QTimer>
 #include <chrono>
 #include <utility>
 
@@ -15,12 +14,11 @@ CompositorLayouts::CompositorLayouts(std::string service, std::string prefix)
 CompositorLayouts::~CompositorLayouts() = default;
 
 Deadline CompositorLayouts::turnDeadline() {
-    if (!turnDeadline_) {
-        turnDeadline_ =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestCallMilliseconds);
-        QTimer::singleShot(0, &turnContext_, [this] { turnDeadline_.reset(); });
+    if (const auto& kept = turnDeadline_.kept()) {
+        return *kept;
     }
-    return *turnDeadline_;
+    return turnDeadline_.keep(std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(kLongestCallMilliseconds));
 }
 
 void CompositorLayouts::reportFailure(const std::string& request, const std::string& why) const {

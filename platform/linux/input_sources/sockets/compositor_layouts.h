@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/input_sources/common/this_turn_only.h"
 #include "platform/linux/input_sources/indexed/indexed_layouts.h"
 #include "platform/linux/input_sources/sockets/unix_socket.h"
 
@@ -66,9 +66,7 @@ private:
     std::string service_;
     std::string prefix_;
     std::unique_ptr<SocketEventStream> events_;
-    std::optional<Deadline> turnDeadline_;
-    // Context of the timer that closes the turn's deadline.
-    QObject turnContext_;
+    ThisTurnOnly<Deadline> turnDeadline_;
 };
 
 }  // namespace keyturn::platform::input_sources

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <optional>
+#include <utility>
+
+namespace keyturn::platform::input_sources {
+
+// A value that lasts until the main loop next turns: what the calls of one switch (all made in
+// one turn) share, and the next switch finds gone.
+template <typename T>
+class ThisTurnOnly {
+public:
+    // The value kept in this turn; none before one is kept, after drop() and after the turn.
+    const std::optional<T>& kept() const { return value_; }
+
+    // Keeps value for the rest of this turn, in place of one kept before.
+    const T& keep(T value) {
+        if (!value_) {
+            QTimer::singleShot(0, &context_, [this] { value_.reset(); });
+        }
+        value_ = std::move(value);
+        return *value_;
+    }
+
+    void drop() { value_.reset(); }
+
+private:
+    std::optional<T> value_;
+    // Context of the timer that drops the value when the loop turns.
+    QObject context_;
+};
+
+}  // namespace keyturn::platform::input_sources
