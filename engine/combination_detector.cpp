@@ -139,7 +139,9 @@ void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::st
 }
 
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source) {
-    logTypedKey("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source});
+    if (typedKeysRecorded()) {
+        logTypedKey("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source});
+    }
     if (!keyDownInterruptsCombination()) {
         return;
     }

@@ -16,7 +16,9 @@ const std::string kEventTapSource = "EventTap";
 const std::string kGlobalMonitorSource = "GlobalMonitor";
 
 void logKeyUp(std::int64_t keyCode, const std::string& source) {
-    logTypedKey("log.keyUp", {std::to_string(keyCode), source});
+    if (typedKeysRecorded()) {
+        logTypedKey("log.keyUp", {std::to_string(keyCode), source});
+    }
 }
 
 }  // namespace

@@ -123,8 +123,12 @@ void logDebug(const std::string& line) {
     forwardDiagnosticLine(line);
 }
 
+bool typedKeysRecorded() {
+    return diagnosticsView != nullptr && diagnosticsView->isDiagnosticsWindowOpen();
+}
+
 void logTypedKey(const std::string& key, const std::vector<std::string>& arguments) {
-    if (diagnosticsView == nullptr || !diagnosticsView->isDiagnosticsWindowOpen()) {
+    if (!typedKeysRecorded()) {
         return;
     }
     if (holdBack(logTypedKey, key, arguments)) {

@@ -48,6 +48,9 @@ void holdLinesPastQueuedBlocks();
 // never printed, since standard output ends up in the session journal. Otherwise the line is
 // not even made, so no record of what was typed builds up in memory.
 void logTypedKey(const std::string& key, const std::vector<std::string>& arguments);
+// Whether logTypedKey records lines now; a key event asks first, so that it makes no
+// arguments for a line that is not made.
+bool typedKeysRecorded();
 
 // Removes the lines of typed keys from diagnosticLog (the Diagnostics window has closed).
 void forgetTypedKeyLines();

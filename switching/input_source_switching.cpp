@@ -62,10 +62,6 @@ void requestInputSourceSwitch(std::function<std::string()> reason, const std::st
     holdLinesPastQueuedBlocks();
 }
 
-void requestInputSourceSwitch(const std::string& reason, const std::string& source) {
-    requestInputSourceSwitch([reason] { return reason; }, source);
-}
-
 bool selectNextInputSource() {
     platform::InputSourceService& service = *platform::backend().inputSources;
     std::optional<std::vector<platform::InputSource>> listed =

@@ -242,7 +242,7 @@ void AppController::updateDiagnosticsLabels(bool latched) {
 
 void AppController::triggerInputSwitchTest() {
     appendDiagnosticLine(logTr("log.manualTest"));
-    requestInputSourceSwitch(logTr("reason.diagnosticsButton"), "UI");
+    requestInputSourceSwitch([] { return logTr("reason.diagnosticsButton"); }, "UI");
 }
 
 }  // namespace keyturn

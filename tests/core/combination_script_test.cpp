@@ -400,7 +400,7 @@ protected:
                 handleKeyDown(step.keyCode, step.flags, step.source);
                 break;
             case testButton:
-                requestInputSourceSwitch("test", step.source);
+                requestInputSourceSwitch([] { return std::string("test"); }, step.source);
                 break;
             case optionsChanged:
                 comboActive = false;

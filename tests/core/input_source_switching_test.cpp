@@ -127,7 +127,8 @@ TEST_F(EngineTest, RequestRunsLaterAndARefusalStillStartsTheInterval) {
     platform.inputSources.currentHandle = 1;
     platform.inputSources.selectStatus = -50;
 
-    requestInputSourceSwitch("Either Shift + Either Control", "EventTap");
+    requestInputSourceSwitch([] { return std::string("Either Shift + Either Control"); },
+                             "EventTap");
     EXPECT_TRUE(diagnosticLog.empty()) << "nothing happens inside the request";
     EXPECT_TRUE(platform.inputSources.selected.empty());
     EXPECT_EQ(takeLines(),
@@ -136,7 +137,7 @@ TEST_F(EngineTest, RequestRunsLaterAndARefusalStillStartsTheInterval) {
 
     platform.clock.advanceMilliseconds(100);
     platform.inputSources.selectStatus = 0;
-    requestInputSourceSwitch("Switch button", "UI");
+    requestInputSourceSwitch([] { return std::string("Switch button"); }, "UI");
     EXPECT_EQ(takeLines(),
               (std::vector<std::string>{"log.ignoreDuplicateSwitch UI|Switch button"}));
     EXPECT_EQ(platform.inputSources.selected, (std::vector<std::uint64_t>{2}));

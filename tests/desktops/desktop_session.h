@@ -96,7 +96,7 @@ public:
     // The Diagnostics window's way: a request from the UI, no keyboard needed.
     std::string switchFromUi() {
         clock_.advance(std::chrono::seconds(1));
-        requestInputSourceSwitch("test", "UI");
+        requestInputSourceSwitch([] { return std::string("test"); }, "UI");
         return nextOutcome();
     }
 
