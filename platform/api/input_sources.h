@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct InputSource {
     std::optional<std::string> identifier;
     std::optional<std::string> category;
     std::optional<std::string> type;
+    // The name people read, as the service gives it (an input method's display name, a
+    // layout's description); missing when the service gives none.
+    std::optional<std::string> localizedName;
 };
 
 // One kind of input-source service the platform knows, as the command line offers it.
@@ -46,6 +50,13 @@ public:
                                    const std::string& key2RawValue) {
         (void)shiftRawValue;
         (void)key2RawValue;
+    }
+    // Calls changed on the main thread, with the source then current, each time the service
+    // says its current source changed, whoever changed it. A service that tells nothing never
+    // calls it.
+    virtual void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) {
+        (void)changed;
     }
 };
 
