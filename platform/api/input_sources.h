@@ -22,7 +22,7 @@ struct InputSource {
     std::optional<std::string> type;
     // The name people read, as the service gives it (an input method's display name, a
     // layout's description); missing when the service gives none.
-    std::optional<std::string> localizedName;
+    std::optional<std::string> localizedName = std::nullopt;
 };
 
 // One kind of input-source service the platform knows, as the command line offers it.
