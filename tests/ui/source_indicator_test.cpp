@@ -58,7 +58,8 @@ TEST_F(SourceIndicatorTest, EachSwitchShowsTheSourcesNameForAMomentAndInTheToolT
         EXPECT_EQ(noteLabel()->text().toStdString(), c.shown);
         const QRect screen = noteLabel()->screen()->geometry();
         EXPECT_EQ(noteLabel()->frameGeometry().center(), screen.center());
-        EXPECT_EQ(statusToolTip(), "Switch with Any Shift + Any Control\nNow " + std::string(c.shown));
+        EXPECT_EQ(statusToolTip(),
+                  "Switch with Any Shift + Any Control\nNow " + std::string(c.shown));
 
         EXPECT_TRUE(QTest::qWaitFor([this] { return !noteShown(); }, kLimitMs));
     }
