@@ -10,21 +10,36 @@ SourceNames::SourceNames(std::string prefix, Reader read)
     : prefix_(std::move(prefix)), read_(std::move(read)) {}
 
 void SourceNames::nameAll(std::vector<InputSource>& sources) {
-    std::vector<std::string> unknown;
+    std::vector<std::string> names;
     for (const InputSource& source : sources) {
-        if (std::string name = nameAfter(prefix_, source); !names_.contains(name)) {
-            unknown.push_back(std::move(name));
-        }
+        names.push_back(nameAfter(prefix_, source));
     }
-    if (!unknown.empty()) {
-        std::map<std::string, std::string> read = read_(unknown);
-        for (std::string& name : unknown) {
-            names_[name] = std::move(read[name]);
-        }
-    }
+    namesOf(names);
     for (InputSource& source : sources) {
         nameKept(source);
     }
+}
+
+std::vector<std::string> SourceNames::namesOf(const std::vector<std::string>& names) {
+    std::vector<std::string> unknown;
+    for (const std::string& name : names) {
+        if (!names_.contains(name)) {
+            unknown.push_back(name);
+        }
+    }
+    if (!unknown.empty()) {
+        if (auto read = read_(unknown)) {
+            for (std::string& name : unknown) {
+                names_[name] = std::move((*read)[name]);
+            }
+        }
+    }
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        const auto kept = names_.find(name);
+        found.push_back(kept != names_.end() ? kept->second : std::string());
+    }
+    return found;
 }
 
 void SourceNames::nameKept(InputSource& source) const {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,18 @@ namespace keyturn::platform::input_sources {
 // comes that it was never asked about, so a list read for a switch costs no call of its own.
 class SourceNames {
 public:
-    // read: the service's names of these sources; one it gives none for is asked about no more.
-    using Reader =
-        std::function<std::map<std::string, std::string>(const std::vector<std::string>& names)>;
+    // read: the service's names of these sources, none when it did not answer; a source it
+    // answered without a name for is asked about no more.
+    using Reader = std::function<std::optional<std::map<std::string, std::string>>(
+        const std::vector<std::string>& names)>;
 
     SourceNames(std::string prefix, Reader read);
 
     // Gives each source its name, asking the service about those never asked about.
     void nameAll(std::vector<InputSource>& sources);
+    // The names of the sources by their names after the prefix, in order, empty where there is
+    // none; the service is asked as by nameAll.
+    std::vector<std::string> namesOf(const std::vector<std::string>& names);
     // Gives the source the name kept for it, if any, without asking the service.
     void nameKept(InputSource& source) const;
 

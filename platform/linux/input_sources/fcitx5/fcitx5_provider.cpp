@@ -113,13 +113,14 @@ std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
 }
 
 // (unique name, name, native name, icon, label, language, configurable) of each.
-std::map<std::string, std::string> Fcitx5Provider::displayNames() {
-    std::map<std::string, std::string> names;
+std::optional<std::map<std::string, std::string>> Fcitx5Provider::displayNames() {
     const auto reply = controller_.call("AvailableInputMethods");
-    if (reply && !reply->isEmpty()) {
-        for (auto& method : dbus::leadingStringsOfStructures(reply->first(), 2)) {
-            names[method[0]] = std::move(method[1]);
-        }
+    if (!reply || reply->isEmpty()) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> names;
+    for (auto& method : dbus::leadingStringsOfStructures(reply->first(), 2)) {
+        names[method[0]] = std::move(method[1]);
     }
     return names;
 }

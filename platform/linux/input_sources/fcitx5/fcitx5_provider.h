@@ -39,8 +39,9 @@ public:
 private:
     // fcitx5's switching hot keys with the name of their setting, setting by setting.
     std::vector<std::pair<std::string, std::vector<std::string>>> switchingHotKeys();
-    // The display name of every input method fcitx5 has, by its unique name.
-    std::map<std::string, std::string> displayNames();
+    // The display name of every input method fcitx5 has, by its unique name; none without an
+    // answer.
+    std::optional<std::map<std::string, std::string>> displayNames();
 
     dbus::BoundedCalls controller_;
     QString lastGroup_;

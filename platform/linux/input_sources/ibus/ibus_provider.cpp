@@ -117,17 +117,17 @@ std::optional<InputSource> IbusProvider::currentKeyboardInputSource() {
 }
 
 // The daemon describes the engines it knows of these, in an array of variants.
-std::map<std::string, std::string> IbusProvider::longNames(
+std::optional<std::map<std::string, std::string>> IbusProvider::longNames(
     const std::vector<std::string>& engines) {
     QStringList asked;
     for (const std::string& engine : engines) {
         asked.push_back(QString::fromStdString(engine));
     }
-    std::map<std::string, std::string> names;
     const auto reply = ibus_.call("GetEnginesByNames", {asked});
     if (!reply || reply->isEmpty() || reply->first().userType() != qMetaTypeId<QDBusArgument>()) {
-        return names;
+        return std::nullopt;
     }
+    std::map<std::string, std::string> names;
     QVariantList descriptions;
     reply->first().value<QDBusArgument>() >> descriptions;
     for (const QVariant& description : descriptions) {

@@ -35,8 +35,9 @@ public:
 
 private:
     std::optional<std::string> globalEngine();
-    // The long names the daemon gives the engines, by engine.
-    std::map<std::string, std::string> longNames(const std::vector<std::string>& engines);
+    // The long names the daemon gives the engines, by engine; none without an answer.
+    std::optional<std::map<std::string, std::string>> longNames(
+        const std::vector<std::string>& engines);
 
     dbus::BoundedCalls ibus_;
     dbus::BoundedCalls properties_;
