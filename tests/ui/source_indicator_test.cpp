@@ -65,14 +65,22 @@ TEST_F(SourceIndicatorTest, EachSwitchShowsTheSourcesNameForAMomentAndInTheToolT
     }
 }
 
-TEST_F(SourceIndicatorTest, NoNoteWhenTurnedOffOrOverAFullScreenWindowButTheToolTipFollows) {
+// A switch that did not take names nothing (it comes first: the tooltip keeps what it last
+// named).
+TEST_F(SourceIndicatorTest, NoNoteForAFailedSwitchWhenTurnedOffOrOverAFullScreenWindow) {
     struct Case {
         const char* name;
+        int selectStatus;
         bool enabled;
         bool fullScreen;
+        const char* toolTip;
     };
-    for (const Case& c : {Case{"turned off", false, false}, Case{"full screen", true, true}}) {
+    const std::string combination = "Switch with Any Shift + Any Control";
+    for (const Case& c :
+         {Case{"failed", -50, true, false, ""}, Case{"off", 0, false, false, "\nNow xkb:de"},
+          Case{"full screen", 0, true, true, "\nNow xkb:de"}}) {
         SCOPED_TRACE(c.name);
+        platform.inputSources.selectStatus = c.selectStatus;
         sourceIndicatorEnabled = c.enabled;
         platform.focusedWindow.fullScreen = c.fullScreen;
         const auto before = platform.inputSources.selected.size();
@@ -81,7 +89,7 @@ TEST_F(SourceIndicatorTest, NoNoteWhenTurnedOffOrOverAFullScreenWindowButTheTool
 
         EXPECT_EQ(platform.inputSources.selected.size(), before + 1);
         EXPECT_FALSE(noteShown());
-        EXPECT_EQ(statusToolTip(), "Switch with Any Shift + Any Control\nNow xkb:de");
+        EXPECT_EQ(statusToolTip(), combination + c.toolTip);
         platform.inputSources.currentHandle = 1;
     }
 }
