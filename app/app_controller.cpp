@@ -3,6 +3,7 @@
 #include "app/window_building.h"
 #include "platform/api/backend.h"
 #include "support/app_language.h"
+#include "support/input_source_announcement.h"
 
 namespace keyturn {
 
@@ -28,8 +29,13 @@ std::string appendingPathComponent(const std::string& directory, const std::stri
     return directory + "/" + component;
 }
 
-std::string statusToolTip() {
-    return tr("status.tooltip", {shortcutDescription()});
+// The combination, and on a second line the current input source when it is known.
+std::string statusToolTip(const std::optional<std::string>& currentSource) {
+    std::string text = tr("status.tooltip", {shortcutDescription()});
+    if (currentSource) {
+        text += "\n" + tr("status.tooltipCurrentSource", {*currentSource});
+    }
+    return text;
 }
 
 void retitle(const std::shared_ptr<platform::ui::MenuItem>& item, const std::string& key) {
@@ -79,6 +85,7 @@ void dropPreferencesControls(AppController& c) {
     c.hotkeysEnabledCheckbox.reset();
     c.orderInsensitiveCheckbox.reset();
     c.chordAloneOnlyCheckbox.reset();
+    c.sourceIndicatorCheckbox.reset();
     c.launchAtLoginCheckbox.reset();
 }
 
@@ -86,6 +93,11 @@ void dropPreferencesControls(AppController& c) {
 
 AppController::AppController() {
     diagnosticsView = this;
+    inputSourceSelectedHandler = [](const platform::InputSource& source) {
+        if (appController) {
+            appController->inputSourceSelected(source);
+        }
+    };
     setupAppUI();
 }
 
@@ -140,7 +152,7 @@ void AppController::setupAppUI() {
         } else {
             button->setTitle(kStatusItemFallbackTitle);
         }
-        button->setToolTip(statusToolTip());
+        button->setToolTip(statusToolTip(currentSourceName_));
     }
 
     auto menu = toolkit().makeMenu();
@@ -168,7 +180,7 @@ void AppController::updateStatusItem() {
         return;
     }
     if (auto* button = statusItem->button()) {
-        button->setToolTip(statusToolTip());
+        button->setToolTip(statusToolTip(currentSourceName_));
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/option_types.h"
+#include "platform/api/input_sources.h"
 #include "platform/api/toolkit.h"
 #include "support/diagnostics_view.h"
 #include "support/line_marks.h"
@@ -25,6 +28,12 @@ public:
     void refreshLocalizedUI();
     void updateStatusItem();
 
+    // The current input source: read once and then followed through the service's notices;
+    // each switch of ours also shows the note naming the source selected.
+    void followCurrentInputSource();
+    void currentInputSourceChanged(const std::optional<platform::InputSource>& source);
+    void inputSourceSelected(const platform::InputSource& source);
+
     void openAboutPanel();
     void openPreferences();
     void openDiagnostics();
@@ -43,6 +52,7 @@ public:
     void hotkeysEnabledCheckboxClicked(platform::ui::Control& sender);
     void orderInsensitiveCheckboxClicked(platform::ui::Control& sender);
     void chordAloneOnlyCheckboxClicked(platform::ui::Control& sender);
+    void sourceIndicatorCheckboxClicked(platform::ui::Control& sender);
     void launchAtLoginCheckboxClicked(platform::ui::Control& sender);
     void closePreferences();
     void updatePreferencesUI();
@@ -55,7 +65,7 @@ public:
     void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 
-    // The 25 references, in this order; all absent until filled.
+    // The 27 references, in this order; all absent until filled.
     std::shared_ptr<platform::ui::StatusItem> statusItem;
     std::shared_ptr<platform::ui::Window> aboutWindow;
     std::shared_ptr<platform::ui::Window> preferencesWindow;
@@ -80,9 +90,14 @@ public:
     std::shared_ptr<platform::ui::Checkbox> hotkeysEnabledCheckbox;
     std::shared_ptr<platform::ui::Checkbox> orderInsensitiveCheckbox;
     std::shared_ptr<platform::ui::Checkbox> chordAloneOnlyCheckbox;
+    std::shared_ptr<platform::ui::Checkbox> sourceIndicatorCheckbox;
     std::shared_ptr<platform::ui::Checkbox> launchAtLoginCheckbox;
+    std::shared_ptr<platform::ui::Note> sourceNote;
 
 private:
+    // The name of the current input source, as the tooltip's second line gives it.
+    std::optional<std::string> currentSourceName_;
+
     // The Diagnostics log view keeps within the log's budget the same way: the lines it shows
     // after its note, and how many earlier ones it dropped.
     void dropOldestDiagnosticLines();

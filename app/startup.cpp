@@ -23,6 +23,7 @@ void loadSettings() {
     hotkeysEnabled = loadHotkeysEnabled(hotkeysEnabledSettingsKey);
     orderInsensitiveEnabled = loadHotkeysEnabled(orderInsensitiveSettingsKey);
     chordAloneOnlyEnabled = loadHotkeysEnabled(chordAloneOnlySettingsKey, false);
+    sourceIndicatorEnabled = loadHotkeysEnabled(sourceIndicatorSettingsKey);
 }
 
 // What start-up made on the platform goes before the platform does: the backend's toolkit and
@@ -47,6 +48,7 @@ int runApplication() {
     tellInputSourcesTheCombination();
     resetEngineState();
     appController = std::make_unique<AppController>();
+    appController->followCurrentInputSource();
 
     resetEventCapture();
     createEventTap();

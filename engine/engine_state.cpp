@@ -7,6 +7,7 @@ Key2Option selectedKey2Option = Key2Option::controlAny;
 bool hotkeysEnabled = true;
 bool orderInsensitiveEnabled = true;
 bool chordAloneOnlyEnabled = false;
+bool sourceIndicatorEnabled = true;
 
 bool comboActive = false;
 bool shiftDown = false;

@@ -17,6 +17,8 @@ extern bool hotkeysEnabled;
 extern bool orderInsensitiveEnabled;
 // Release mode only: any other key pressed while the combination is held cancels it.
 extern bool chordAloneOnlyEnabled;
+// After each switch of ours, the name of the source switched to is shown for a moment.
+extern bool sourceIndicatorEnabled;
 
 // The detector's latch and the key flags, declared together in this order.
 extern bool comboActive;

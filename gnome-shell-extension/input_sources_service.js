@@ -7,6 +7,7 @@ const OBJECT_PATH = '/example/orvane/Keyturn/InputSources';
 const INTERFACE = `<node>
   <interface name="example.orvane.Keyturn.InputSources">
     <method name="List"><arg type="a(ss)" direction="out" name="sources"/></method>
+    <method name="Names"><arg type="a(sss)" direction="out" name="sources"/></method>
     <method name="Current">
       <arg type="s" direction="out" name="type"/><arg type="s" direction="out" name="id"/>
     </method>
@@ -78,6 +79,11 @@ class InputSourcesService {
 
     List() {
         return this._sources().map(source => [source.type, source.id]);
+    }
+
+    // Each source with the name the shell shows for it, e.g. "German (no dead keys)".
+    Names() {
+        return this._sources().map(source => [source.type, source.id, source.displayName]);
     }
 
     Current() {

@@ -13,6 +13,7 @@ std::string languageSettingsKey;
 std::string hotkeysEnabledSettingsKey;
 std::string orderInsensitiveSettingsKey;
 std::string chordAloneOnlySettingsKey;
+std::string sourceIndicatorSettingsKey;
 std::string launchAtLoginSettingsKey;
 
 namespace {
@@ -50,6 +51,7 @@ void setSettingsKeyNames() {
     hotkeysEnabledSettingsKey = "HotkeysEnabled";
     orderInsensitiveSettingsKey = "ShiftOrderInsensitiveEnabled";
     chordAloneOnlySettingsKey = "ChordAloneOnlyEnabled";
+    sourceIndicatorSettingsKey = "SourceIndicatorEnabled";
     launchAtLoginSettingsKey = "LaunchAtLoginEnabled";
 }
 

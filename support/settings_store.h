@@ -14,9 +14,10 @@ extern std::string languageSettingsKey;
 extern std::string hotkeysEnabledSettingsKey;
 extern std::string orderInsensitiveSettingsKey;
 extern std::string chordAloneOnlySettingsKey;
+extern std::string sourceIndicatorSettingsKey;
 extern std::string launchAtLoginSettingsKey;
 
-// Sets the seven key names (a start-up step).
+// Sets the eight key names (a start-up step).
 void setSettingsKeyNames();
 
 // The stored interface language; `system` when nothing usable is stored.

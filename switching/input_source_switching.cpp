@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/option_types.h"
 #include "platform/api/backend.h"
+#include "support/input_source_announcement.h"
 #include "support/log.h"
 #include "support/text_format.h"
 
@@ -90,6 +91,7 @@ bool selectNextInputSource() {
     }
     logDebug(logTr("log.inputSourceSwitched",
                    textArguments(next.identifier.value_or(kUnknownIdentifier))));
+    announceSelectedInputSource(next);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The Preferences window: interface language, the two keys of the combination, the three
-// detection switches and launch at login. Every change takes effect at once; there is no OK.
+// detection switches, the note of the source switched to and launch at login. Every change
+// takes effect at once; there is no OK.
 
 #include <algorithm>
 #include <optional>
@@ -140,6 +141,9 @@ void AppController::createPreferencesWindow() {
     auto aloneCheckbox = toolkit().checkboxWithTitle(
         tr("preferences.chordAloneOnly"),
         senderAction(*this, &AppController::chordAloneOnlyCheckboxClicked));
+    auto indicatorCheckbox = toolkit().checkboxWithTitle(
+        tr("preferences.sourceIndicator"),
+        senderAction(*this, &AppController::sourceIndicatorCheckboxClicked));
     auto loginCheckbox = toolkit().checkboxWithTitle(
         tr("preferences.launchAtLogin"),
         senderAction(*this, &AppController::launchAtLoginCheckboxClicked));
@@ -150,13 +154,14 @@ void AppController::createPreferencesWindow() {
     closeButton->setKeyEquivalent("\r");
     addSubviews(*content, {languageLabel, languagePopUp, key1Label, key2Label, shiftPopUp,
                            plusLabel, key2PopUp, hotkeysCheckbox, orderCheckbox, aloneCheckbox,
-                           loginCheckbox, hint, closeButton});
+                           indicatorCheckbox, loginCheckbox, hint, closeButton});
     languagePopupButton = languagePopUp;
     shiftPopupButton = shiftPopUp;
     key2PopupButton = key2PopUp;
     hotkeysEnabledCheckbox = hotkeysCheckbox;
     orderInsensitiveCheckbox = orderCheckbox;
     chordAloneOnlyCheckbox = aloneCheckbox;
+    sourceIndicatorCheckbox = indicatorCheckbox;
     launchAtLoginCheckbox = loginCheckbox;
 
     ui::View& c = *content;
@@ -199,9 +204,13 @@ void AppController::createPreferencesWindow() {
         aloneCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
         aloneCheckbox->topAnchor().constraintEqualToAnchor(orderCheckbox->bottomAnchor(), 12),
 
+        indicatorCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
+        indicatorCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
+        indicatorCheckbox->topAnchor().constraintEqualToAnchor(aloneCheckbox->bottomAnchor(), 12),
+
         loginCheckbox->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
         loginCheckbox->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
-        loginCheckbox->topAnchor().constraintEqualToAnchor(aloneCheckbox->bottomAnchor(), 12),
+        loginCheckbox->topAnchor().constraintEqualToAnchor(indicatorCheckbox->bottomAnchor(), 12),
 
         hint->leadingAnchor().constraintEqualToAnchor(c.leadingAnchor(), 20),
         hint->trailingAnchor().constraintEqualToAnchor(c.trailingAnchor(), -20),
@@ -271,6 +280,12 @@ void AppController::chordAloneOnlyCheckboxClicked(ui::Control& sender) {
     applyDetectionSwitch(*this, sender, chordAloneOnlyEnabled, chordAloneOnlySettingsKey);
 }
 
+// Only what is shown after a switch changes: no combination in progress is touched.
+void AppController::sourceIndicatorCheckboxClicked(ui::Control& sender) {
+    sourceIndicatorEnabled = isChecked(sender);
+    saveBoolSetting(sourceIndicatorEnabled, sourceIndicatorSettingsKey);
+}
+
 void AppController::launchAtLoginCheckboxClicked(ui::Control& sender) {
     const bool enabled = isChecked(sender);
     saveBoolSetting(enabled, launchAtLoginSettingsKey);
@@ -304,6 +319,9 @@ void AppController::updatePreferencesUI() {
         // Press mode switches before any other key can come, so the choice means nothing there.
         chordAloneOnlyCheckbox->setState(stateOf(chordAloneOnlyEnabled));
         chordAloneOnlyCheckbox->setEnabled(hotkeysEnabled && !orderInsensitiveEnabled);
+    }
+    if (sourceIndicatorCheckbox) {
+        sourceIndicatorCheckbox->setState(stateOf(sourceIndicatorEnabled));
     }
     const bool launchAtLogin = loadHotkeysEnabled(launchAtLoginSettingsKey);
     if (!launchAtLoginCheckbox) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/api/active_window.h"
 #include "platform/api/bundle.h"
 #include "platform/api/clock.h"
 #include "platform/api/event_sources.h"
@@ -34,6 +35,7 @@ struct Backend {
     EventTapService* eventTaps = nullptr;
     GlobalMonitorService* globalMonitors = nullptr;
     ui::Toolkit* toolkit = nullptr;
+    ActiveWindow* activeWindow = nullptr;
 };
 
 void installBackend(const Backend& backend);

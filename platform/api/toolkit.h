@@ -227,6 +227,16 @@ public:
     virtual void setMovableByWindowBackground(bool movable) = 0;
 };
 
+// A small frameless note over everything near the middle of the screen, shown for a moment
+// and gone by itself. It never takes the keyboard focus nor makes the application active.
+class Note {
+public:
+    virtual ~Note() = default;
+    // Shows the text (in place of any shown now) and hides it after the given time.
+    virtual void showText(const std::string& text, int milliseconds) = 0;
+    virtual bool isVisible() const = 0;
+};
+
 class MenuItem {
 public:
     virtual ~MenuItem() = default;
@@ -282,6 +292,7 @@ public:
                                                    const std::string& keyEquivalent) = 0;
     virtual std::shared_ptr<MenuItem> separatorItem() = 0;
     virtual std::shared_ptr<Window> makeWindow(Rect contentRect, unsigned styleMask) = 0;
+    virtual std::shared_ptr<Note> makeNote() = 0;
     virtual std::shared_ptr<View> makeView(Rect frame) = 0;
     virtual std::shared_ptr<Label> labelWithString(const std::string& text) = 0;
     virtual std::shared_ptr<Label> wrappingLabelWithString(const std::string& text) = 0;

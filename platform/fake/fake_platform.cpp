@@ -178,6 +178,13 @@ InputSource& FakeInputSourceService::addLayout(std::optional<std::string> identi
     return sources->back();
 }
 
+void FakeInputSourceService::changeCurrentElsewhere(std::uint64_t handle) {
+    currentHandle = handle;
+    if (watcher) {
+        watcher(currentKeyboardInputSource());
+    }
+}
+
 class FakeEventTapPort : public EventTapPort {
 public:
     explicit FakeEventTapPort(FakeEventTapService& service) : service_(service) {}
@@ -248,6 +255,7 @@ void FakePlatform::install() {
     backend.eventTaps = &eventTaps;
     backend.globalMonitors = &globalMonitors;
     backend.toolkit = toolkit;
+    backend.activeWindow = activeWindow;
     installBackend(backend);
 }
 

@@ -134,8 +134,15 @@ public:
                            const std::string& key2RawValue) override {
         combinations.push_back(shiftRawValue + "+" + key2RawValue);
     }
+    void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) override {
+        watcher = std::move(changed);
+    }
     // Adds an ordinary keyboard layout with the given identifier.
     InputSource& addLayout(std::optional<std::string> identifier);
+    // Makes the source with this handle current, as another program would, and tells the
+    // watcher when there is one.
+    void changeCurrentElsewhere(std::uint64_t handle);
     std::optional<std::vector<InputSource>> sources = std::vector<InputSource>{};
     // The handle of the current source; none means the service reports no current source.
     std::optional<std::uint64_t> currentHandle;
@@ -143,6 +150,13 @@ public:
     std::vector<std::uint64_t> selected;
     // Each combination told, as "<shift raw value>+<second key raw value>".
     std::vector<std::string> combinations;
+    std::function<void(const std::optional<InputSource>&)> watcher;
+};
+
+class FakeActiveWindow : public ActiveWindow {
+public:
+    bool isFullScreen() override { return fullScreen; }
+    bool fullScreen = false;
 };
 
 class FakeEventTapPort;
@@ -171,8 +185,8 @@ public:
     void deliver(const MonitorEvent& event);
 };
 
-// Every fake together, installed as the backend while it lives. The file system is the
-// in-memory fake unless a test points it at a real one; property lists and the toolkit are
+// Every fake together, installed as the backend while it lives. The file system and the active
+// window are fakes unless a test points them at real ones; property lists and the toolkit are
 // given by the test (none by default).
 class FakePlatform {
 public:
@@ -196,6 +210,8 @@ public:
     FakeGlobalMonitorService globalMonitors;
     FakeFileSystem files;
     FileSystem* fileSystem = &files;
+    FakeActiveWindow focusedWindow;
+    ActiveWindow* activeWindow = &focusedWindow;
     PropertyLists* propertyLists = nullptr;
     ui::Toolkit* toolkit = nullptr;
 };

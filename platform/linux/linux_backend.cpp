@@ -25,6 +25,7 @@
 #include "platform/linux/posix/posix_process.h"
 #include "platform/linux/posix/xdg_autostart_login_items.h"
 #include "platform/linux/qt/qt_toolkit.h"
+#include "platform/linux/qt/x11_active_window.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/x11/x_connection_loss.h"
 #include "platform/linux/x11/xinput_event_tap.h"
@@ -92,6 +93,7 @@ struct LinuxBackend::Parts {
     KeySources keySources{eventTaps, keyboards,
                           helperBesideBundle(bundles.mainBundle().bundlePath()), waylandSession()};
     qt::QtToolkit toolkit;
+    qt::X11ActiveWindow activeWindow;
     // SIGTERM, SIGINT and SIGHUP end the event loop as Quit does.
     loop::QuitOnSignals quitOnSignals{[this] { toolkit.application().terminate(); }};
 };
@@ -112,6 +114,7 @@ LinuxBackend::LinuxBackend(int& argc, char** argv) : parts_(std::make_unique<Par
         .eventTaps = &p.keySources,
         .globalMonitors = &p.keySources,
         .toolkit = &p.toolkit,
+        .activeWindow = &p.activeWindow,
     });
     // A lost X server ends the program with a line of ours and status 1, whichever connection
     // notices first: one of ours (Xlib) or Qt's.

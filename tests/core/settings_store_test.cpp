@@ -67,6 +67,7 @@ TEST_F(SettingsStoreTest, KeyNamesAreTheStoredOnes) {
         {&hotkeysEnabledSettingsKey, "HotkeysEnabled"},
         {&orderInsensitiveSettingsKey, "ShiftOrderInsensitiveEnabled"},
         {&chordAloneOnlySettingsKey, "ChordAloneOnlyEnabled"},
+        {&sourceIndicatorSettingsKey, "SourceIndicatorEnabled"},
         {&launchAtLoginSettingsKey, "LaunchAtLoginEnabled"},
     };
     for (const auto& [variable, text] : names) {
@@ -182,7 +183,8 @@ TEST_F(SettingsStoreTest, EveryValueSavedIsLoadedBackAndFlushed) {
         expectFlushed();
         EXPECT_EQ(loadSelectedKey2Option(), option);
     }
-    for (const std::string* key : {&orderInsensitiveSettingsKey, &chordAloneOnlySettingsKey}) {
+    for (const std::string* key :
+         {&orderInsensitiveSettingsKey, &chordAloneOnlySettingsKey, &sourceIndicatorSettingsKey}) {
         for (bool value : {false, true}) {
             saveBoolSetting(value, *key);
             expectFlushed();

@@ -40,6 +40,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"key2.option.left", 0},
     {"key2.option.right", 0},
     {"status.tooltip", 1},
+    {"status.tooltipCurrentSource", 1},
     {"menu.about", 0},
     {"menu.preferences", 0},
     {"menu.quit", 0},
@@ -51,6 +52,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"preferences.enableHotkeys", 0},
     {"preferences.orderInsensitive", 0},
     {"preferences.chordAloneOnly", 0},
+    {"preferences.sourceIndicator", 0},
     {"preferences.launchAtLogin", 0},
     {"preferences.inputMonitoringHint", 0},
     {"common.close", 0},
@@ -142,7 +144,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 114);
+static_assert(std::size(kCatalogue) == 116);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "platform/linux/qt/qt_menu.h"
+#include "platform/linux/qt/qt_note.h"
+#include "platform/linux/qt/x11_active_window.h"
 #include "platform/linux/qt/x11_keyboard_state_notices.h"
+#include "platform/linux/qt/x11_properties.h"
+#include "switching/input_source_switching.h"
 #include "ui/ui_test_fixture.h"
 
 // After Qt: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
@@ -50,22 +54,7 @@ public:
     ::Window root() const { return DefaultRootWindow(display_); }
 
     std::vector<unsigned long> property(::Window window, const char* name, Atom type) const {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display_, window, atom(name), 0, 64, False, type, &actualType,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32) {
-                const auto* longs = reinterpret_cast<const unsigned long*>(data);
-                values.assign(longs, longs + count);
-            }
-            XFree(data);
-        }
-        return values;
+        return platform::qt::longValuesOfProperty(display_, window, name, type);
     }
 
     // Format 32 comes back in longs, sign-extended: 0xFFFFFFFF reads as -1.
@@ -84,6 +73,12 @@ public:
     std::optional<unsigned long> wmState(::Window window) const {
         const auto values = property(window, "WM_STATE", atom("WM_STATE"));
         return values.empty() ? std::nullopt : std::optional(values.front());
+    }
+
+    bool isViewable(::Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
     }
 
     ::Window activeWindow() const {
@@ -271,6 +266,45 @@ TEST_F(DesktopTest, TheMenuKeysWorkWhileAnyOfOurWindowsHasTheFocus) {
         }
         discard(controller->*c.window);
     }
+}
+
+// The note of each switch shows over the window the user works in without taking its focus,
+// goes by itself, and is not shown over a full-screen window (as the window manager marks it).
+TEST_F(DesktopTest, TheNoteOfASwitchLeavesTheFocusAloneAndStaysAwayOverAFullScreenWindow) {
+    platform::qt::X11ActiveWindow activeWindow;
+    platform.activeWindow = &activeWindow;
+    platform.install();
+    platform.inputSources.addLayout("xkb:us").localizedName = "English (US)";
+    platform.inputSources.addLayout("xkb:de").localizedName = "German";
+    platform.inputSources.currentHandle = 1;
+    chooseFromStatusMenu(1);
+    QWidget* preferences = widgetOf(*controller->preferencesWindow);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x.activeWindow() == preferences->winId() && preferences->isActiveWindow(); },
+        kLimitMs));
+
+    ASSERT_TRUE(selectNextInputSource());
+    ASSERT_TRUE(controller->sourceNote);
+    const ::Window note =
+        dynamic_cast<platform::qt::QtNote&>(*controller->sourceNote).widget()->winId();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.isViewable(note); }, kLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.isViewable(note); }, kLimitMs)) << "gone";
+    EXPECT_EQ(x.activeWindow(), preferences->winId());
+    EXPECT_TRUE(preferences->isActiveWindow());
+    EXPECT_FALSE(activeWindow.isFullScreen());
+
+    QWidget film;
+    film.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return x.activeWindow() == film.winId() &&
+                   x.hasState(film.winId(), "_NET_WM_STATE_FULLSCREEN");
+        },
+        kLimitMs));
+    ASSERT_TRUE(selectNextInputSource());
+    EXPECT_EQ(platform.inputSources.currentHandle, 1u);
+    EXPECT_FALSE(controller->sourceNote->isVisible());
+    EXPECT_EQ(fakeStatusButton().toolTip, "Switch with Any Shift + Any Control\nNow English (US)");
 }
 
 // As at login, when the program's autostart entry runs before the panel.

@@ -131,6 +131,10 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
         EXPECT_EQ(shellCurrent(), expected);
         EXPECT_EQ(ibusEngine(), kLayoutEngine);
     }
+    // The name the shell shows for the source, through the extension.
+    const auto current = provider->currentKeyboardInputSource();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->localizedName, "German (no dead keys)");
 
     // A selection made while the list changes under it reports what the shell shows: a
     // switch, or a failure, never a switch that did not happen.

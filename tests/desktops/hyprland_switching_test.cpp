@@ -106,6 +106,7 @@ private:
                 R"json("active_layout_index": none, "main": false}, {"address": "0x2", )json"
                 R"json("name": "keyboard", "rules": "", "model": "", "options": "", )json";
             return keyboards + "\"layout\": \"" + layouts_ + "\", \"variant\": \"" + variants_ +
+                   "\", \"active_keymap\": \"Keymap " + std::to_string(active_) +
                    "\", \"active_layout_index\": " + std::to_string(active_) +
                    ", \"main\": true}]}";
         }
@@ -156,6 +157,10 @@ TEST(HyprlandSwitching, SelectsByIndexReadsBackAndFollowsEvents) {
                              Step{"switched hyprland:fr", 2}, Step{"switched hyprland:us", 0}}) {
         EXPECT_EQ(session.switchFromUi(), step.outcome);
         EXPECT_EQ(hyprland.active(), step.active);
+        // Hyprland describes the active layout only.
+        const auto current = provider.currentKeyboardInputSource();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->localizedName, "Keymap " + std::to_string(step.active));
     }
 
     // Hyprland answers "ok" but the layout stays: the read-back makes it a failure.

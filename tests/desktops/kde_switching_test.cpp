@@ -84,6 +84,10 @@ TEST(KdeSwitching, ChordsCycleTheListKwinHasEvenAfterItChanges) {
         EXPECT_EQ(session.chord(), step.outcome);
         EXPECT_EQ(kwinActive(), step.active);
     }
+    // KWin's long name of a layout is its description, the name people read.
+    const auto current = provider->currentKeyboardInputSource();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->localizedName, "German (no dead keys)");
 
     // A layout chosen outside (KWin's own shortcut, another program) is where the next chord
     // starts: KWin's announcement of it reaches the provider.

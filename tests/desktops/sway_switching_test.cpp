@@ -57,6 +57,10 @@ TEST(SwaySwitching, ChordsCycleSwaysLayoutsAndFollowAChangedList) {
         EXPECT_EQ(session.chord(), expected);
         EXPECT_EQ(swayActive(), expected);
     }
+    // sway names a layout by its description, the name people read.
+    const auto current = provider->currentKeyboardInputSource();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->localizedName, "German (no dead keys)");
 
     // sway reports the new keymap as an input event; the next chord cycles the new list.
     setSwayLayouts("us,fr", 2);

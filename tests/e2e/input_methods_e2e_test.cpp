@@ -51,6 +51,17 @@ std::string chosen(const std::string& description, const std::string& sources) {
 
 const std::string kXkbChosen = chosen("XKB groups", "us, de, fr");
 
+// Each listed source as "<identifier> / <the name people read>".
+std::vector<std::string> identifiersAndNames(platform::InputSourceService& service) {
+    std::vector<std::string> listed;
+    for (const auto& source :
+         service.enabledKeyboardInputSources().value_or(std::vector<platform::InputSource>{})) {
+        listed.push_back(source.identifier.value_or("") + " / " +
+                         source.localizedName.value_or(""));
+    }
+    return listed;
+}
+
 class InputMethodE2eTest : public ::testing::Test {
 protected:
     // fcitx5 rewrites the keymap to the layout of its input method: each test starts from and
@@ -156,6 +167,18 @@ TEST_F(Fcitx5E2eTest, NamesItsInputMethodsAndTheHotKeyClashThenCyclesThroughThem
                                               switched("fcitx5:keyboard-de") + " / keyboard-de",
                                               switched("fcitx5:keyboard-us") + " / keyboard-us",
                                               switched("fcitx5:hangul") + " / hangul"}));
+}
+
+// The input methods as fcitx5 names them for people, the current one too.
+TEST_F(Fcitx5E2eTest, ListsItsInputMethodsByTheNamesFcitx5Shows) {
+    platform::input_sources::fcitx5::Fcitx5Provider provider(QDBusConnection::sessionBus());
+    EXPECT_EQ(identifiersAndNames(provider),
+              (std::vector<std::string>{"fcitx5:keyboard-us / Keyboard - English (US)",
+                                        "fcitx5:hangul / Hangul",
+                                        "fcitx5:keyboard-de / Keyboard - German"}));
+    const auto current = provider.currentKeyboardInputSource();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->localizedName, "Keyboard - English (US)");
 }
 
 TEST_F(Fcitx5E2eTest, ARefusingOrSilentFcitx5FailsTheSwitchAndTheNextChordWorks) {
@@ -299,6 +322,22 @@ TEST_F(IbusE2eTest, ASilentDaemonFailsTheSwitchAndARestartedOneIsFoundAgain) {
     EXPECT_EQ(chord(), switched("ibus:xkb:us::eng"));
 }
 
+// The engines as IBus names them for people, the current one too once another program chose it.
+TEST_F(IbusE2eTest, ListsTheEnginesByTheirLongNames) {
+    const auto provider = platform::input_sources::ibus::ibusCandidate().make();
+    EXPECT_EQ(identifiersAndNames(*provider),
+              (std::vector<std::string>{"ibus:xkb:us::eng / English (US)",
+                                        "ibus:xkb:de::deu / German", "ibus:xkb:fr::fra / French"}));
+    ASSERT_EQ(std::system("ibus engine xkb:de::deu"), 0);
+    EXPECT_TRUE(eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            const auto current = provider->currentKeyboardInputSource();
+            return current && current->localizedName == "German";
+        },
+        kLimit));
+}
+
 // A daemon stopped with SIGSTOP takes connections but never answers them: it is not present,
 // and the application starts without it.
 TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
@@ -374,13 +413,11 @@ TEST_F(InputMethodE2eTest, NamesTheGroupsAfterTheCompiledKeymapNotTheStaleRulesP
                           "xkbcomp -w 0 - \"$DISPLAY\""),
               0);
     platform::input_sources::xkb::XkbGroupsProvider groups;
-    std::vector<std::string> identifiers;
-    for (const auto& source :
-         groups.enabledKeyboardInputSources().value_or(std::vector<platform::InputSource>{})) {
-        identifiers.push_back(source.identifier.value_or(""));
-    }
+    // Each group's own name is the layout's description.
+    const auto listed = identifiersAndNames(groups);
     EXPECT_EQ(std::system("setxkbmap -layout us,de,fr"), 0) << "the usual keymap back";
-    EXPECT_EQ(identifiers, (std::vector<std::string>{"xkb:ru", "xkb:ua(homophonic)"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"xkb:ru / Russian",
+                                                "xkb:ua(homophonic) / Ukrainian (homophonic)"}));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ public:
     ScriptedProvider(std::string name, std::vector<std::string>& told)
         : name_(std::move(name)), told_(told) {}
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override {
-        return std::vector<InputSource>{{0, name_ + ":a", {}, {}}, {1, name_ + ":b", {}, {}}};
+        return std::vector<InputSource>{{0, name_ + ":a", {}, {}, {}},
+                                        {1, name_ + ":b", {}, {}, {}}};
     }
     std::optional<InputSource> currentKeyboardInputSource() override { return std::nullopt; }
     int selectInputSource(const InputSource& source) override {
@@ -108,7 +109,7 @@ TEST(ProviderChainTest, ChoosesTheFirstPresentOrTheForcedOneAndSaysWhichWithItsS
 
         EXPECT_EQ(chain.chosenName(), c.chosen);
         EXPECT_EQ(session.told, c.told);
-        EXPECT_EQ(chain.selectInputSource({0, "x:a", {}, {}}), c.chosen.empty() ? -50 : 0);
+        EXPECT_EQ(chain.selectInputSource({0, "x:a", {}, {}, {}}), c.chosen.empty() ? -50 : 0);
         EXPECT_EQ(chain.enabledKeyboardInputSources().has_value(), !c.chosen.empty());
     }
 }

@@ -216,6 +216,25 @@ TEST_F(PreferencesWindowTest, EachAloneClickWritesTheSettingAndOneStateLine) {
     }
 }
 
+TEST_F(PreferencesWindowTest, EachIndicatorClickWritesTheSettingAndLeavesTheCombinationAlone) {
+    openPreferences();
+    auto& indicator = *controller->sourceIndicatorCheckbox;
+    EXPECT_EQ(indicator.state(), ui::ControlState::on);
+
+    for (const bool expected : {false, true}) {
+        SCOPED_TRACE(expected);
+        comboActive = true;
+        const auto lines = diagnosticLog.size();
+
+        click(indicator);
+
+        EXPECT_EQ(sourceIndicatorEnabled, expected);
+        EXPECT_EQ(stored(sourceIndicatorSettingsKey), DefaultsValue(expected));
+        EXPECT_EQ(diagnosticLog.size(), lines);
+        EXPECT_TRUE(comboActive);
+    }
+}
+
 TEST_F(PreferencesWindowTest, LaunchAtLoginClickWritesTheSettingAndTheLoginItemButNoStateLine) {
     runFromAppBundle();
     openPreferences();
@@ -251,6 +270,7 @@ TEST_P(HotkeysOff, DisablesTheKeyPopUpsAndTheOrderCheckboxOnly) {
     EXPECT_FALSE(isEnabled(*controller->chordAloneOnlyCheckbox));
     EXPECT_TRUE(isEnabled(*controller->languagePopupButton));
     EXPECT_TRUE(isEnabled(*controller->hotkeysEnabledCheckbox));
+    EXPECT_TRUE(isEnabled(*controller->sourceIndicatorCheckbox)) << "a test switch still shows it";
     EXPECT_TRUE(isEnabled(*controller->launchAtLoginCheckbox));
 }
 
@@ -315,6 +335,7 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     pickWithKeyboard(*controller->key2PopupButton, 7);
     click(*controller->orderInsensitiveCheckbox);
     click(*controller->chordAloneOnlyCheckbox);
+    click(*controller->sourceIndicatorCheckbox);
     click(*controller->hotkeysEnabledCheckbox);
     const auto oldPreferences = controller->preferencesWindow;
     const auto oldDiagnostics = controller->diagnosticsWindow;
@@ -341,6 +362,7 @@ TEST_F(PreferencesWindowTest, ALanguageChangeRebuildsTheOpenWindowsKeepingEveryS
     EXPECT_EQ(controller->hotkeysEnabledCheckbox->state(), ui::ControlState::off);
     EXPECT_EQ(controller->orderInsensitiveCheckbox->state(), ui::ControlState::off);
     EXPECT_EQ(controller->chordAloneOnlyCheckbox->state(), ui::ControlState::on);
+    EXPECT_EQ(controller->sourceIndicatorCheckbox->state(), ui::ControlState::off);
     EXPECT_FALSE(isEnabled(*controller->key2PopupButton));
 }
 

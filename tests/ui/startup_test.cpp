@@ -113,6 +113,7 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
         {hotkeysEnabledSettingsKey, DefaultsValue(false)},
         {orderInsensitiveSettingsKey, DefaultsValue(false)},
         {chordAloneOnlySettingsKey, DefaultsValue(true)},
+        {sourceIndicatorSettingsKey, DefaultsValue(false)},
     };
     comboActive = true;
     leftShiftDown = true;
@@ -126,6 +127,7 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
     EXPECT_FALSE(hotkeysEnabled);
     EXPECT_FALSE(orderInsensitiveEnabled);
     EXPECT_TRUE(chordAloneOnlyEnabled);
+    EXPECT_FALSE(sourceIndicatorEnabled);
     EXPECT_FALSE(comboActive);
     EXPECT_FALSE(leftShiftDown);
     EXPECT_FALSE(lastDiagnosticState);
@@ -134,14 +136,42 @@ TEST_F(StartupTest, LoadsTheStoredSettingsAndStartsFromAQuietEngine) {
         << "the input sources hear of the loaded combination";
 }
 
-TEST_F(StartupTest, NeverStoredTheCombinationCountsPressedAloneOrNot) {
+TEST_F(StartupTest, NeverStoredTheCombinationCountsPressedAloneOrNotAndTheNoteIsShown) {
     chordAloneOnlyEnabled = true;
+    sourceIndicatorEnabled = false;
 
     runApplication();
 
     EXPECT_FALSE(chordAloneOnlyEnabled);
+    EXPECT_TRUE(sourceIndicatorEnabled);
     EXPECT_TRUE(hotkeysEnabled);
     EXPECT_TRUE(orderInsensitiveEnabled);
+}
+
+// The tooltip names the source current at start, then each one the service tells of, whoever
+// switched to it; a source the service cannot name leaves the combination alone.
+TEST_F(StartupTest, TheToolTipNamesTheCurrentSourceFromTheStartAndFollowsTheService) {
+    auto& sources = platform.inputSources;
+    sources.addLayout("xkb:us").localizedName = "English (US)";
+    sources.addLayout("xkb:de").localizedName = "German";
+    sources.currentHandle = 1;
+    std::vector<std::string> toolTips;
+    watched.app.onRun = [&] {
+        auto& button = dynamic_cast<FakeStatusItem&>(*appController->statusItem).fakeButton;
+        toolTips.push_back(button.toolTip);
+        sources.changeCurrentElsewhere(2);
+        toolTips.push_back(button.toolTip);
+        sources.changeCurrentElsewhere(99);
+        toolTips.push_back(button.toolTip);
+    };
+
+    runApplication();
+
+    const std::string combination = "Switch with Any Shift + Any Control";
+    EXPECT_EQ(toolTips, (std::vector<std::string>{combination + "\nNow English (US)",
+                                                  combination + "\nNow German", combination}));
+    EXPECT_FALSE(appController);
+    sources.changeCurrentElsewhere(1);
 }
 
 }  // namespace

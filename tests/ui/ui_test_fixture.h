@@ -188,6 +188,7 @@ inline const std::map<std::string, std::string>& englishTexts() {
         {"key2.option.left", "Left Option"},
         {"key2.option.right", "Right Option"},
         {"status.tooltip", "Switch with %@"},
+        {"status.tooltipCurrentSource", "Now %@"},
         {"menu.about", "About"},
         {"menu.preferences", "Preferences"},
         {"menu.quit", "Quit"},
@@ -199,6 +200,7 @@ inline const std::map<std::string, std::string>& englishTexts() {
         {"preferences.enableHotkeys", "Enable"},
         {"preferences.orderInsensitive", "Either order"},
         {"preferences.chordAloneOnly", "Only alone"},
+        {"preferences.sourceIndicator", "Show the layout"},
         {"preferences.launchAtLogin", "Start at login"},
         {"preferences.inputMonitoringHint", "Hint"},
         {"common.close", "Close"},
@@ -290,6 +292,7 @@ protected:
         hotkeysEnabled = true;
         orderInsensitiveEnabled = true;
         chordAloneOnlyEnabled = false;
+        sourceIndicatorEnabled = true;
         resetEngineState();
         resetDiagnosticLog();
         debugLogging = false;

@@ -6,6 +6,7 @@
 #include "platform/linux/qt/qt_controls.h"
 #include "platform/linux/qt/qt_image.h"
 #include "platform/linux/qt/qt_menu.h"
+#include "platform/linux/qt/qt_note.h"
 #include "platform/linux/qt/qt_text.h"
 #include "platform/linux/qt/qt_window.h"
 
@@ -90,6 +91,10 @@ std::shared_ptr<ui::Window> QtToolkit::makeWindow(ui::Rect contentRect, unsigned
         windowMade(window);
     }
     return window;
+}
+
+std::shared_ptr<ui::Note> QtToolkit::makeNote() {
+    return std::make_shared<QtNote>();
 }
 
 std::shared_ptr<ui::View> QtToolkit::makeView(ui::Rect frame) {

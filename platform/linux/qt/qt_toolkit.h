@@ -49,6 +49,7 @@ public:
                                                const std::string& keyEquivalent) override;
     std::shared_ptr<ui::MenuItem> separatorItem() override;
     std::shared_ptr<ui::Window> makeWindow(ui::Rect contentRect, unsigned styleMask) override;
+    std::shared_ptr<ui::Note> makeNote() override;
     std::shared_ptr<ui::View> makeView(ui::Rect frame) override;
     std::shared_ptr<ui::Label> labelWithString(const std::string& text) override;
     std::shared_ptr<ui::Label> wrappingLabelWithString(const std::string& text) override;

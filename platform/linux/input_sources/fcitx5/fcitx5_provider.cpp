@@ -64,7 +64,8 @@ std::optional<std::string> inputMethodOf(const dbus::BoundedCalls::Reply& reply)
 }  // namespace
 
 Fcitx5Provider::Fcitx5Provider(QDBusConnection bus)
-    : controller_(std::move(bus), kService, "/controller", "org.fcitx.Fcitx.Controller1") {}
+    : controller_(std::move(bus), kService, "/controller", "org.fcitx.Fcitx.Controller1"),
+      names_(kPrefix, [this](const std::vector<std::string>&) { return displayNames(); }) {}
 
 // One wait for the group, its list (of the group read last time) and the current input method,
 // which is kept for the request that follows in the same turn; a second only when the group
@@ -91,6 +92,7 @@ std::optional<std::vector<InputSource>> Fcitx5Provider::enabledKeyboardInputSour
     for (const std::string& name : dbus::firstStringsOfStructures(info->at(1), 2)) {
         sources.push_back(inputMethodNamed(name, sources.size()));
     }
+    names_.nameAll(sources);
     return sources;
 }
 
@@ -102,7 +104,25 @@ std::optional<InputSource> Fcitx5Provider::currentKeyboardInputSource() {
     } else {
         name = inputMethodOf(controller_.call("CurrentInputMethod"));
     }
-    return name ? std::optional(inputMethodNamed(*name, 0)) : std::nullopt;
+    if (!name) {
+        return std::nullopt;
+    }
+    InputSource source = inputMethodNamed(*name, 0);
+    names_.nameKept(source);
+    return source;
+}
+
+// (unique name, name, native name, icon, label, language, configurable) of each.
+std::optional<std::map<std::string, std::string>> Fcitx5Provider::displayNames() {
+    const auto reply = controller_.call("AvailableInputMethods");
+    if (!reply || reply->isEmpty()) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> names;
+    for (auto& method : dbus::leadingStringsOfStructures(reply->first(), 2)) {
+        names[method[0]] = std::move(method[1]);
+    }
+    return names;
 }
 
 // Set and read back in one wait: fcitx5 answers the second after it carried out the first.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/input_sources/common/source_names.h"
 #include "platform/linux/input_sources/common/this_turn_only.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
 #include "platform/linux/input_sources/input_source_provider.h"
@@ -37,11 +39,15 @@ public:
 private:
     // fcitx5's switching hot keys with the name of their setting, setting by setting.
     std::vector<std::pair<std::string, std::vector<std::string>>> switchingHotKeys();
+    // The display name of every input method fcitx5 has, by its unique name; none without an
+    // answer.
+    std::optional<std::map<std::string, std::string>> displayNames();
 
     dbus::BoundedCalls controller_;
     QString lastGroup_;
     // The current input method read with the list, for the request that follows in this turn.
     ThisTurnOnly<std::optional<std::string>> keptCurrent_;
+    SourceNames names_;
 };
 
 // How the chain finds fcitx5: its name owned on the session bus, watched.

@@ -5,6 +5,7 @@
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/common/source_text.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
+#include "platform/linux/input_sources/dbus/reply_values.h"
 #include "platform/linux/input_sources/dbus/service_presence.h"
 #include "platform/linux/input_sources/dbus/signal_relay.h"
 #include "platform/linux/input_sources/gnome/gsettings_values.h"
@@ -31,8 +32,9 @@ GnomeInputSources::GnomeInputSources()
       changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionService,
                                                    kExtensionPath, kExtensionInterface, "Changed",
                                                    [this](const QDBusMessage&) { forget(); })),
-      extensionWatch_(dbus::watchName(QDBusConnection::sessionBus(), kExtensionService,
-                                      [this] { forget(); })) {}
+      extensionWatch_(
+          dbus::watchName(QDBusConnection::sessionBus(), kExtensionService, [this] { forget(); })),
+      names_("", [this](const std::vector<std::string>&) { return shellNames(); }) {}
 
 GnomeInputSources::~GnomeInputSources() = default;
 
@@ -51,14 +53,29 @@ std::optional<LayoutSnapshot> GnomeInputSources::snapshotWith(
     }
     sources_ = std::move(*sources);
     LayoutSnapshot snapshot;
+    std::vector<std::string> keys;
     for (std::size_t index = 0; index < sources_.size(); ++index) {
-        snapshot.identifiers.push_back("gnome:" + sources_[index].first + ":" +
-                                       sources_[index].second);
+        keys.push_back(sources_[index].first + ":" + sources_[index].second);
+        snapshot.identifiers.push_back("gnome:" + keys.back());
         if (current == sources_[index]) {
             snapshot.active = static_cast<unsigned>(index);
         }
     }
+    snapshot.names = names_.namesOf(keys);
     return snapshot;
+}
+
+// (type, id, the name the shell shows) of each source.
+std::optional<std::map<std::string, std::string>> GnomeInputSources::shellNames() {
+    const auto reply = extension_->call("Names");
+    if (!reply || reply->isEmpty()) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> names;
+    for (auto& source : dbus::leadingStringsOfStructures(reply->first(), 3)) {
+        names[source[0] + ":" + source[1]] = std::move(source[2]);
+    }
+    return names;
 }
 
 // The extension answers once the keyboard's layout group and IBus's engine show the source, or

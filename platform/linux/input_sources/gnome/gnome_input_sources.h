@@ -1,11 +1,13 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/input_sources/common/source_names.h"
 #include "platform/linux/input_sources/indexed/indexed_layouts.h"
 
 namespace keyturn::platform::input_sources::dbus {
@@ -32,12 +34,15 @@ private:
     Selection selectAndReadBack(unsigned index) override;
     std::optional<LayoutSnapshot> snapshotWith(
         const std::optional<std::pair<std::string, std::string>>& current);
+    // The names the shell shows for its sources, by "<type>:<id>"; none without the extension.
+    std::optional<std::map<std::string, std::string>> shellNames();
 
     // The (type, id) of each source of the last snapshot, in its order.
     std::vector<std::pair<std::string, std::string>> sources_;
     std::unique_ptr<dbus::BoundedCalls> extension_;
     std::unique_ptr<dbus::SignalRelay> changed_;
     std::unique_ptr<PresenceWatch> extensionWatch_;
+    SourceNames names_;
 };
 
 // The candidate for the session's chain: chosen when XDG_CURRENT_DESKTOP names GNOME. Making

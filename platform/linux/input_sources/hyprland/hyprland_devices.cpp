@@ -47,6 +47,11 @@ std::optional<HyprlandKeyboard> mainKeyboardFromDevices(std::string_view json) {
         }
         result.layouts.push_back(layout.toStdString());
     }
+    if (result.activeIndex < result.layouts.size()) {
+        result.descriptions.resize(result.layouts.size());
+        result.descriptions[result.activeIndex] =
+            keyboard["active_keymap"].toString().toStdString();
+    }
     return result;
 }
 

@@ -13,6 +13,8 @@ namespace keyturn::platform::input_sources::hyprland {
 struct HyprlandKeyboard {
     std::vector<std::string> layouts;  // "us", "de(nodeadkeys)"
     unsigned activeIndex = 0;
+    // Hyprland describes only the active layout ("English (US)"): the others are empty.
+    std::vector<std::string> descriptions = {};
 };
 
 // None when the reply names no keyboard with layouts. Hyprland writes a bare `none` for a

@@ -34,7 +34,7 @@ std::optional<KeyboardLayouts> mainKeyboard(const SocketReply& reply) {
     if (!keyboard) {
         return std::nullopt;
     }
-    return KeyboardLayouts{keyboard->layouts, keyboard->activeIndex};
+    return KeyboardLayouts{keyboard->layouts, keyboard->activeIndex, keyboard->descriptions};
 }
 
 // A folder (not a link to one) owned by this user that nobody else may write to.

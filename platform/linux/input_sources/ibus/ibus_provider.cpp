@@ -2,8 +2,10 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QStringList>
 #include <QVariantMap>
 #include <atomic>
+#include <utility>
 
 #include "platform/linux/input_sources/common/source_text.h"
 #include "platform/linux/input_sources/ibus/daemon_handshake.h"
@@ -22,9 +24,9 @@ InputSource engineNamed(const std::string& engine, std::uint64_t handle) {
     return sourceNamed(kPrefix, engine, handle, engine.starts_with("xkb:"));
 }
 
-// The name of an engine description: variants around the structure
+// The name and long name of an engine description: variants around the structure
 // ("IBusEngineDesc", attachments a{sv}, name, long name, ...).
-std::optional<std::string> engineName(QVariant value) {
+std::optional<std::pair<std::string, std::string>> engineNames(QVariant value) {
     while (value.userType() == qMetaTypeId<QDBusVariant>()) {
         value = value.value<QDBusVariant>().variant();
     }
@@ -38,10 +40,19 @@ std::optional<std::string> engineName(QVariant value) {
     QString typeName;
     QVariantMap attachments;
     QString name;
+    QString longName;
     argument.beginStructure();
-    argument >> typeName >> attachments >> name;
+    argument >> typeName >> attachments >> name >> longName;
     argument.endStructure();
-    return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::pair(name.toStdString(), longName.toStdString());
+}
+
+std::optional<std::string> engineName(const QVariant& value) {
+    auto names = engineNames(value);
+    return names ? std::optional(std::move(names->first)) : std::nullopt;
 }
 
 // Each connection to a daemon gets a name of its own, so an old one closing never closes a new.
@@ -65,7 +76,9 @@ bool answers(QDBusConnection bus) {
 IbusProvider::IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> engines)
     : ibus_(bus, kService, kPath, kService),
       properties_(bus, kService, kPath, "org.freedesktop.DBus.Properties"),
-      engines_(std::move(engines)) {
+      engines_(std::move(engines)),
+      names_(kPrefix,
+             [this](const std::vector<std::string>& engines) { return longNames(engines); }) {
     current_ = globalEngine();
     engineChanges_ = std::make_unique<dbus::SignalRelay>(
         bus, kService, kPath, kService, "GlobalEngineChanged", [this](const QDBusMessage& message) {
@@ -90,11 +103,39 @@ std::optional<std::vector<InputSource>> IbusProvider::enabledKeyboardInputSource
     for (const std::string& name : *names) {
         sources.push_back(engineNamed(name, sources.size()));
     }
+    names_.nameAll(sources);
     return sources;
 }
 
 std::optional<InputSource> IbusProvider::currentKeyboardInputSource() {
-    return current_ ? std::optional(engineNamed(*current_, 0)) : std::nullopt;
+    if (!current_) {
+        return std::nullopt;
+    }
+    InputSource source = engineNamed(*current_, 0);
+    names_.nameKept(source);
+    return source;
+}
+
+// The daemon describes the engines it knows of these, in an array of variants.
+std::optional<std::map<std::string, std::string>> IbusProvider::longNames(
+    const std::vector<std::string>& engines) {
+    QStringList asked;
+    for (const std::string& engine : engines) {
+        asked.push_back(QString::fromStdString(engine));
+    }
+    const auto reply = ibus_.call("GetEnginesByNames", {asked});
+    if (!reply || reply->isEmpty() || reply->first().userType() != qMetaTypeId<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> names;
+    QVariantList descriptions;
+    reply->first().value<QDBusArgument>() >> descriptions;
+    for (const QVariant& description : descriptions) {
+        if (auto described = engineNames(description)) {
+            names.insert(std::move(*described));
+        }
+    }
+    return names;
 }
 
 std::optional<std::string> IbusProvider::globalEngine() {

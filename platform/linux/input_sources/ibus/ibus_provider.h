@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/input_sources/common/source_names.h"
 #include "platform/linux/input_sources/dbus/bounded_calls.h"
 #include "platform/linux/input_sources/dbus/signal_relay.h"
 #include "platform/linux/input_sources/ibus/preload_engines.h"
@@ -33,12 +35,16 @@ public:
 
 private:
     std::optional<std::string> globalEngine();
+    // The long names the daemon gives the engines, by engine; none without an answer.
+    std::optional<std::map<std::string, std::string>> longNames(
+        const std::vector<std::string>& engines);
 
     dbus::BoundedCalls ibus_;
     dbus::BoundedCalls properties_;
     std::unique_ptr<PreloadEngines> engines_;
     std::optional<std::string> current_;
     std::unique_ptr<dbus::SignalRelay> engineChanges_;
+    SourceNames names_;
 };
 
 // How the chain finds IBus: outside GNOME (which runs IBus itself), a daemon that answers on

@@ -5,8 +5,9 @@ namespace keyturn::platform::input_sources {
 namespace {
 
 InputSource layoutSource(const LayoutSnapshot& snapshot, std::size_t index) {
+    const bool named = index < snapshot.names.size() && !snapshot.names[index].empty();
     return {index, snapshot.identifiers[index], kTISCategoryKeyboardInputSource,
-            kTISTypeKeyboardLayout};
+            kTISTypeKeyboardLayout, named ? std::optional(snapshot.names[index]) : std::nullopt};
 }
 
 }  // namespace

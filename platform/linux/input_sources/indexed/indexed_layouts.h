@@ -13,6 +13,9 @@ namespace keyturn::platform::input_sources {
 struct LayoutSnapshot {
     std::vector<std::string> identifiers;
     std::optional<unsigned> active;
+    // The name people read of each layout (its description), in the same order; a layout
+    // without one, or past the end, has none.
+    std::vector<std::string> names = {};
 };
 
 // A provider for services that select layouts by index. A source's handle is its index.

@@ -59,11 +59,16 @@ std::optional<LayoutSnapshot> snapshotFrom(const dbus::BoundedCalls::Reply& list
     if (!active) {
         return std::nullopt;
     }
-    // (short name, display name, long name) of each layout.
-    const std::vector<std::string> names = dbus::firstStringsOfStructures(*list, 3);
+    // (short name, display name, long name) of each layout; the long name is its description.
+    std::vector<std::string> names;
+    std::vector<std::string> descriptions;
+    for (auto& layout : dbus::leadingStringsOfStructures(*list, 3)) {
+        names.push_back(std::move(layout[0]));
+        descriptions.push_back(std::move(layout[2]));
+    }
     return LayoutSnapshot{
         identifiersOf(names, variantsFromSettings(readSettings(kxkbrcPath), names)),
-        active->toUInt()};
+        active->toUInt(), std::move(descriptions)};
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::optional<LayoutSnapshot> CompositorLayouts::snapshotFrom(
         reportFailure(request, reply.text ? noKeyboard : reply.failure);
         return std::nullopt;
     }
-    LayoutSnapshot snapshot{{}, keyboard->activeIndex};
+    LayoutSnapshot snapshot{{}, keyboard->activeIndex, keyboard->descriptions};
     for (const std::string& name : keyboard->names) {
         snapshot.identifiers.push_back(prefix_ + name);
     }

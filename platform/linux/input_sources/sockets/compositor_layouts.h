@@ -19,6 +19,8 @@ class SocketEventStream;
 struct KeyboardLayouts {
     std::vector<std::string> names;
     unsigned activeIndex = 0;
+    // The layouts' descriptions, in the same order, where the compositor gives them.
+    std::vector<std::string> descriptions = {};
 };
 
 // A compositor's layouts through its IPC sockets, by index: all exchanges of one turn of the

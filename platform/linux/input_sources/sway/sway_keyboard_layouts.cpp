@@ -20,7 +20,9 @@ std::optional<KeyboardLayouts> firstKeyboard(const SocketReply& reply) {
     if (!keyboards || keyboards->empty()) {
         return std::nullopt;
     }
-    return KeyboardLayouts{keyboards->front().layoutNames, keyboards->front().activeIndex};
+    // sway names a layout by its description ("English (US)").
+    const SwayKeyboard& keyboard = keyboards->front();
+    return KeyboardLayouts{keyboard.layoutNames, keyboard.activeIndex, keyboard.layoutNames};
 }
 
 }  // namespace

@@ -46,15 +46,15 @@ std::optional<std::vector<InputSource>> readGroups(Display* display) {
             layoutsFromSymbolsName(atomName(display, keyboard->names->symbols), count);
         sources.emplace();
         for (unsigned group = 0; group < count; ++group) {
-            std::string name = layouts[group];
-            if (name.empty()) {
-                name = atomName(display, keyboard->names->groups[group]);
-            }
+            // The group's own name is the layout's description, e.g. "English (US)".
+            const std::string description = atomName(display, keyboard->names->groups[group]);
+            std::string name = layouts[group].empty() ? description : layouts[group];
             if (name.empty()) {
                 name = "group" + std::to_string(group + 1);
             }
             sources->push_back({group, kIdentifierPrefix + name, kTISCategoryKeyboardInputSource,
-                                kTISTypeKeyboardLayout});
+                                kTISTypeKeyboardLayout,
+                                description.empty() ? std::nullopt : std::optional(description)});
         }
     }
     XkbFreeKeyboard(keyboard, 0, True);
