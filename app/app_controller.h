@@ -62,6 +62,7 @@ public:
     void appendDiagnosticLine(const std::string& line) override;
     void appendTypedKeyLine(const std::string& line) override;
     bool isDiagnosticsWindowOpen() const override;
+    bool hasDiagnosticsWindow() const override;
     void updateDiagnosticsLabels(bool latched) override;
     void triggerInputSwitchTest();
 

@@ -55,7 +55,7 @@ constexpr std::pair<const char*, const char*> kSystemPrefixes[] = {
 constexpr const char* kSystemDefaultCode = "zh-Hans";
 
 std::string systemLocalizationCode() {
-    std::vector<std::string> preferred = platform::backend().locale->preferredLanguages();
+    const std::vector<std::string>& preferred = platform::backend().locale->preferredLanguages();
     std::string tag = preferred.empty() ? std::string() : preferred.front();
     std::transform(tag.begin(), tag.end(), tag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

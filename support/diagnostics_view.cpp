@@ -41,8 +41,7 @@ void showInWindow(const std::vector<PendingLine>& lines, bool labels) {
     }
 }
 
-// The window is looked up when the block runs: a line logged before the controller exists
-// still reaches it.
+// The window is looked up again when the block runs: a test may have taken it away.
 void deliver() {
     queuedDelivery.reset();
     linesDelivering.swap(pendingLines);
@@ -75,7 +74,15 @@ void forgetUndeliverable() {
     }
 }
 
+// Without a window a line would only be copied to be dropped, at every key event.
+bool windowMade() {
+    return diagnosticsView != nullptr && diagnosticsView->hasDiagnosticsWindow();
+}
+
 void forwardLine(const std::string& line, bool typedKey) {
+    if (!windowMade()) {
+        return;
+    }
     forgetUndeliverable();
     pendingLines.push_back({line, typedKey});
     queueDelivery();
@@ -92,6 +99,9 @@ void forwardTypedKeyLine(const std::string& line) {
 }
 
 void refreshDiagnosticsLabelsLater(bool latched) {
+    if (!windowMade()) {
+        return;
+    }
     forgetUndeliverable();
     labelsPending = true;
     latchShown = latched;

@@ -16,6 +16,9 @@ public:
     virtual void appendTypedKeyLine(const std::string& line) = 0;
     // True while the window is open.
     virtual bool isDiagnosticsWindowOpen() const = 0;
+    // True once the window has been made, open or not. Before that nothing is handed to it:
+    // the window shows the kept log when it is made.
+    virtual bool hasDiagnosticsWindow() const = 0;
     // Refreshes the window's labels from the engine state when they exist, the combination's
     // label showing the latch as given.
     virtual void updateDiagnosticsLabels(bool latched) = 0;
@@ -24,7 +27,7 @@ public:
 // The application controller once it exists, else none.
 extern DiagnosticsView* diagnosticsView;
 
-// Hand the line to the window later, in order with the other lines.
+// Hand the line to the window later, in order with the other lines, once the window is made.
 void forwardDiagnosticLine(const std::string& line);
 void forwardTypedKeyLine(const std::string& line);
 // Refreshes the window's labels later, once for any number of calls before that, with the

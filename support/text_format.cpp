@@ -47,8 +47,13 @@ Conversion readConversion(std::string_view afterPercent, std::size_t& nextArgume
 }  // namespace
 
 std::string formatText(const std::string& format, const std::vector<std::string>& arguments) {
+    // Room for every argument once, so the usual line is built without growing.
+    std::size_t room = format.size();
+    for (const std::string& argument : arguments) {
+        room += argument.size();
+    }
     std::string out;
-    out.reserve(format.size());
+    out.reserve(room);
     std::size_t nextArgument = 0;
     std::size_t pos = 0;
     while (pos < format.size()) {

@@ -198,6 +198,10 @@ void AppController::appendTypedKeyLine(const std::string& line) {
                                   diagnosticLinesDropped_);
 }
 
+bool AppController::hasDiagnosticsWindow() const {
+    return diagnosticTextView != nullptr;
+}
+
 bool AppController::isDiagnosticsWindowOpen() const {
     return diagnosticsWindow && diagnosticsWindow->isVisible();
 }

@@ -73,7 +73,7 @@ private:
 
 class FakeLocale : public Locale {
 public:
-    std::vector<std::string> preferredLanguages() override { return languages; }
+    const std::vector<std::string>& preferredLanguages() override { return languages; }
     std::vector<std::string> languages{"en-US"};
 };
 

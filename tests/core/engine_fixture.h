@@ -47,6 +47,7 @@ public:
     void appendDiagnosticLine(const std::string& line) override { appended.push_back(line); }
     void appendTypedKeyLine(const std::string& line) override { appended.push_back(line); }
     bool isDiagnosticsWindowOpen() const override { return open; }
+    bool hasDiagnosticsWindow() const override { return true; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> appended;
     int labelRefreshes = 0;

@@ -19,10 +19,12 @@ public:
     void appendDiagnosticLine(const std::string& line) override { lines.push_back(line); }
     void appendTypedKeyLine(const std::string& line) override { lines.push_back("typed: " + line); }
     bool isDiagnosticsWindowOpen() const override { return open; }
+    bool hasDiagnosticsWindow() const override { return made; }
     void updateDiagnosticsLabels(bool /*latched*/) override { ++labelRefreshes; }
     std::vector<std::string> lines;
     int labelRefreshes = 0;
     bool open = false;
+    bool made = true;
 };
 
 struct LogLineCase {
@@ -75,18 +77,36 @@ protected:
 };
 
 TEST_F(LogSinkTest, PrintsEachLineOnceAndForwardsInOrderOnlyFromTheMainQueue) {
+    diagnosticsView = &view;
     logDebug("first");
     logDebug("second");
 
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
     EXPECT_EQ(diagnosticLog, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(platform.mainQueue.pending.size(), 1U) << "one delivery for both";
+    EXPECT_TRUE(view.lines.empty());
 
-    // The window is looked up when the queue runs, not when the line was logged.
-    diagnosticsView = &view;
     platform.mainQueue.drain();
     EXPECT_EQ(view.lines, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(platform.process.standardOutput, "first\nsecond\n");
+}
+
+// Before the window is made (or the controller exists) lines are only kept: the window shows
+// the kept log when it is made, so handing them over as well would show them twice.
+TEST_F(LogSinkTest, LinesWaitForNoWindowThatIsNotMade) {
+    logDebug("before the controller");
+    diagnosticsView = &view;
+    view.made = false;
+    logDebug("before the window");
+    refreshDiagnosticsLabelsLater(false);
+
+    EXPECT_TRUE(platform.mainQueue.pending.empty());
+    EXPECT_EQ(diagnosticLog,
+              (std::vector<std::string>{"before the controller", "before the window"}));
+    view.made = true;
+    logDebug("after");
+    platform.mainQueue.drain();
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"after"}));
 }
 
 // Lines of typed keys are made only while the window is open, kept and forwarded in order with

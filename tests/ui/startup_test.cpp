@@ -96,8 +96,8 @@ TEST_F(StartupTest, WritesItsLinesInOrderThenServesTheLoopAndEndsWithZero) {
         EXPECT_EQ(logAtRun, c.lines);
         EXPECT_TRUE(controllerAtRun);
         EXPECT_EQ(tapAtRun != nullptr, !c.tapFails);
-        EXPECT_EQ(forwardsWaiting, 1U)
-            << "nothing queued runs before the loop: one delivery of all lines waits for it";
+        EXPECT_EQ(forwardsWaiting, 0U)
+            << "no window is made before the loop: its lines are kept, not queued for it";
         EXPECT_FALSE(appController) << "released once the loop has ended";
         EXPECT_FALSE(eventTap);
         EXPECT_FALSE(globalEventMonitor);

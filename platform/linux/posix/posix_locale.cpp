@@ -64,7 +64,7 @@ std::vector<std::string> languagesOfEnvironment() {
 
 PosixLocale::PosixLocale() : languages_(languagesOfEnvironment()) {}
 
-std::vector<std::string> PosixLocale::preferredLanguages() {
+const std::vector<std::string>& PosixLocale::preferredLanguages() {
     return languages_;
 }
 

@@ -17,7 +17,7 @@ namespace keyturn::platform::posix {
 class PosixLocale : public Locale {
 public:
     PosixLocale();
-    std::vector<std::string> preferredLanguages() override;
+    const std::vector<std::string>& preferredLanguages() override;
 
 private:
     std::vector<std::string> languages_;
