@@ -44,8 +44,11 @@ DbusStandIn::DbusStandIn(const std::string& busAddress, QString service, QString
     connection_.registerVirtualObject(path_, dispatcher_.get(), QDBusConnection::SingleNode);
 }
 
+// The name is released while the connection is still there, so a stand-in gone is a service
+// gone for whoever asks the bus next.
 DbusStandIn::~DbusStandIn() {
     stop();
+    vanish();
     QDBusConnection::disconnectFromBus(connectionName_);
     QDBusConnection::disconnectFromBus(connectionName_ + "-stranger");
 }
