@@ -27,6 +27,7 @@ namespace {
 
 using platform::InputSource;
 using platform::input_sources::InputSourceProvider;
+using platform::input_sources::ProviderCandidate;
 
 constexpr auto kLimit = std::chrono::seconds(10);
 
@@ -50,10 +51,13 @@ void PrintTo(const Shape& shape, std::ostream* out) {
     *out << shape.name;
 }
 
+// The D-Bus stand-in serving on the bus, and the provider its candidate makes.
 template <typename StandIn>
-std::unique_ptr<ServiceStandIn> owning(std::unique_ptr<StandIn> standIn) {
+Service onBus(const std::string& bus, const ProviderCandidate& candidate,
+              const std::vector<std::string>& sources) {
+    auto standIn = std::make_unique<StandIn>(bus, sources);
     EXPECT_TRUE(standIn->own());
-    return standIn;
+    return Service{std::move(standIn), candidate.make()};
 }
 
 const Shape kShapes[] = {
@@ -61,23 +65,22 @@ const Shape kShapes[] = {
      {"keyboard-us", "keyboard-de", "pinyin"},
      "fcitx5:",
      [](const std::vector<std::string>& sources) {
-         return Service{
-             owning(std::make_unique<Fcitx5StandIn>(standInSession().sessionBus, sources)),
-             platform::input_sources::fcitx5::fcitx5Candidate().make()};
+         return onBus<Fcitx5StandIn>(standInSession().sessionBus,
+                                     platform::input_sources::fcitx5::fcitx5Candidate(), sources);
      }},
     {"ibus",
      {"xkb:us::eng", "xkb:de::ger", "pinyin"},
      "ibus:",
      [](const std::vector<std::string>& sources) {
-         return Service{owning(std::make_unique<IbusStandIn>(standInSession().ibusBus, sources)),
-                        platform::input_sources::ibus::ibusCandidate().make()};
+         return onBus<IbusStandIn>(standInSession().ibusBus,
+                                   platform::input_sources::ibus::ibusCandidate(), sources);
      }},
     {"kde",
      {"us", "de", "fr"},
      "kde:",
      [](const std::vector<std::string>& sources) {
-         return Service{owning(std::make_unique<KdeStandIn>(standInSession().sessionBus, sources)),
-                        platform::input_sources::kde::kdeCandidate().make()};
+         return onBus<KdeStandIn>(standInSession().sessionBus,
+                                  platform::input_sources::kde::kdeCandidate(), sources);
      }},
     {"sway",
      {"English (US)", "German", "French"},
