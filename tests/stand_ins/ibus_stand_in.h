@@ -25,12 +25,12 @@ public:
     }
     ~IbusStandIn() override { stop(); }
 
+private:
     // The GlobalEngineChanged signal with the current engine's name.
-    void announceCurrent(Sender sender = Sender::owner, int count = 1) {
-        sendSignal("GlobalEngineChanged", {QString::fromStdString(currentName())}, sender, count);
+    void announceCurrent() {
+        sendSignal("GlobalEngineChanged", {QString::fromStdString(currentName())});
     }
 
-private:
     static void writePreloadedEngines(const std::vector<std::string>& engines) {
         const std::filesystem::path folder =
             std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "glib-2.0/settings";

@@ -14,12 +14,10 @@ public:
                       std::move(layouts)) {}
     ~KdeStandIn() override { stop(); }
 
-    // The layoutChanged signal with the active layout's index.
-    void announceCurrent(Sender sender = Sender::owner, int count = 1) {
-        sendSignal("layoutChanged", {static_cast<unsigned>(current())}, sender, count);
-    }
-
 private:
+    // The layoutChanged signal with the active layout's index.
+    void announceCurrent() { sendSignal("layoutChanged", {static_cast<unsigned>(current())}); }
+
     QDBusMessage reply(const QDBusMessage& call) override {
         const QString method = call.member();
         if (method == "getLayoutsList") {

@@ -1,8 +1,8 @@
 #pragma once
 
 // A sway-shaped service on a Unix socket: get_inputs with one keyboard and its layouts,
-// run_command's xkb_switch_layout by index, subscribe to input events, and events sent at the
-// test's word. Built on SocketPeer, with sway's message framing.
+// run_command's xkb_switch_layout by index, and subscribe to input events (none are sent).
+// Built on SocketPeer, with sway's message framing.
 
 #include <condition_variable>
 #include <cstdint>
@@ -60,14 +60,6 @@ public:
           }) {}
 
     const std::string& path() const { return peer_.path(); }
-
-    // An input event on every subscribed connection.
-    void sendInputEvent() {
-        const std::lock_guard lock(mutex_);
-        for (int connection : subscribed_) {
-            writeAll(connection, swayMessage(kSwayInputEvent, R"({"change": "xkb_layout"})"));
-        }
-    }
 
     std::size_t heldAnswers() override {
         const std::lock_guard lock(mutex_);
@@ -130,8 +122,6 @@ private:
         const std::uint32_t type = swayTypeOf(request);
         if (type == kSwaySubscribe) {
             writeAll(connection, swayMessage(type, R"({"success": true})"));
-            const std::lock_guard lock(mutex_);
-            subscribed_.push_back(connection);
         } else if (type == kSwayGetInputs) {
             writeAll(connection, swayMessage(type, inputs()));
         } else if (type == kSwayRunCommand) {
@@ -147,7 +137,6 @@ private:
     std::size_t held_ = 0;
     // How many times the test released the answers held.
     std::size_t releases_ = 0;
-    std::vector<int> subscribed_;
     // Last: its threads end before the rest goes.
     SocketPeer peer_;
 };
