@@ -125,19 +125,24 @@ protected:
     }
 };
 
+// Answered at once, and answered a little late but well within the call's budget.
 TEST_P(ProviderRules, SelectsExactlyTheSourceAskedForAndReadsItBack) {
-    Service service = GetParam().start(GetParam().sources);
-    const auto sources = listed(*service.provider);
-    ASSERT_EQ(sources.size(), 3u);
+    for (const Answer answer : {Answer::accept, Answer::lateWithinBudget}) {
+        SCOPED_TRACE(answer == Answer::accept ? "at once" : "late within the budget");
+        Service service = GetParam().start(GetParam().sources);
+        const auto sources = listed(*service.provider);
+        ASSERT_EQ(sources.size(), 3u);
+        service.standIn->answerSelections(answer);
 
-    for (const std::size_t index : {1u, 2u, 0u}) {
-        SCOPED_TRACE(index);
-        nextTurn();
-        EXPECT_EQ(service.provider->selectInputSource(sources[index]), 0);
-        EXPECT_EQ(service.standIn->current(), index);
-        EXPECT_TRUE(showsCurrent(*service.provider, sources[index]));
+        for (const std::size_t index : {1u, 2u, 0u}) {
+            SCOPED_TRACE(index);
+            nextTurn();
+            EXPECT_EQ(service.provider->selectInputSource(sources[index]), 0);
+            EXPECT_EQ(service.standIn->current(), index);
+            EXPECT_TRUE(showsCurrent(*service.provider, sources[index]));
+        }
+        EXPECT_EQ(service.standIn->selectionsReceived(), (std::vector<std::size_t>{1, 2, 0}));
     }
-    EXPECT_EQ(service.standIn->selectionsReceived(), (std::vector<std::size_t>{1, 2, 0}));
 }
 
 // What the service does with a selection of the second source, and which source it then has.

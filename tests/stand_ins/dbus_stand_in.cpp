@@ -102,6 +102,11 @@ QDBusMessage DbusStandIn::selection(std::optional<std::size_t> index,
     if (answer == Answer::never) {
         return {};
     }
+    if (answer == Answer::lateWithinBudget) {
+        QTimer::singleShot(kLateWithinBudget, dispatcher_.get(),
+                           [this, reply = replyFor(taken)] { connection_.send(reply); });
+        return {};
+    }
     if (answer != Answer::late) {
         return replyFor(taken);
     }

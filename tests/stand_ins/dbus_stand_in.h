@@ -101,7 +101,7 @@ protected:
     virtual QDBusMessage reply(const QDBusMessage& call) = 0;
 
     // The reply to a selection of the source at index (none for a name the service lacks),
-    // carried out as scripted: replyFor(taken) at once, held, or never.
+    // carried out as scripted: replyFor(taken) at once, a little later, held, or never.
     QDBusMessage selection(std::optional<std::size_t> index,
                            const std::function<QDBusMessage(bool taken)>& replyFor);
 

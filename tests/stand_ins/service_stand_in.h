@@ -20,6 +20,8 @@ enum class Answer {
     refuse,
     // Says yes, but another source than the one asked for becomes current (the next one).
     reportOther,
+    // Takes it at once and answers kLateWithinBudget later, well within a call's budget.
+    lateWithinBudget,
     // Takes it at once but holds its answer until released, or until kLateAnswer passed.
     late,
     // Neither takes it nor ever answers.
@@ -29,6 +31,7 @@ enum class Answer {
 // How long a late answer is held unless the test releases it first: far beyond any call's
 // budget, so a call that returned while the answer was held did not wait for it.
 inline constexpr auto kLateAnswer = std::chrono::seconds(10);
+inline constexpr auto kLateWithinBudget = std::chrono::milliseconds(25);
 
 class ServiceStandIn {
 public:

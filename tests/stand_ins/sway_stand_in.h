@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "stand_ins/service_stand_in.h"
 #include "stand_ins/socket_peer.h"
@@ -108,6 +109,9 @@ private:
         const auto [answer, taken] = select(layoutCommanded(command));
         if (answer == Answer::never) {
             return "";
+        }
+        if (answer == Answer::lateWithinBudget) {
+            std::this_thread::sleep_for(kLateWithinBudget);
         }
         if (answer == Answer::late) {
             hold(stopping);
