@@ -17,7 +17,7 @@
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
 #include "platform/linux/input_sources/sway/sway_keyboard_layouts.h"
-#include "stand_ins/socket_peer.h"
+#include "stand_ins/sway_stand_in.h"
 
 namespace keyturn::testing {
 namespace {
@@ -27,41 +27,12 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-constexpr std::uint32_t kSwaySubscribe = 2;
-constexpr std::uint32_t kSwayInputEvent = 0x80000015u;
-
 constexpr const char* kSwayInputs =
     R"([{"identifier": "1:1:kbd", "type": "keyboard", "xkb_active_layout_index": 0,)"
     R"json( "xkb_layout_names": ["English (US)", "German"]}])json";
 constexpr const char* kHyprlandDevices =
     R"({"keyboards": [{"layout": "us,de", "variant": ",", "active_layout_index": 0,)"
     R"( "main": true}]})";
-
-// An i3-ipc message whose header says `length`, followed by the payload.
-std::string swayMessage(std::uint32_t type, std::string_view payload, std::uint32_t length) {
-    std::string message = "i3-ipc";
-    message.append(reinterpret_cast<const char*>(&length), sizeof length);
-    message.append(reinterpret_cast<const char*>(&type), sizeof type);
-    return message.append(payload);
-}
-
-std::uint32_t swayTypeOf(const std::string& request) {
-    std::uint32_t type = 0;
-    if (request.size() >= 14) {
-        std::memcpy(&type, request.data() + 10, sizeof type);
-    }
-    return type;
-}
-
-void writeAll(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 // A reply the way Hyprland gives it: the text, then the end of the stream.
 void answerAndEnd(int connection, std::string_view reply) {

@@ -25,8 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kLimit = std::chrono::seconds(10);
 
-// A session bus whose activatable services are the files the test writes into its folder. Its
-// socket is not in that folder: the bus removes it while it ends, perhaps after the folder went.
+// A session bus whose activatable services are the files the test writes into its folder.
 class PrivateBus : public ::testing::Test {
 protected:
     ~PrivateBus() override {
@@ -36,16 +35,8 @@ protected:
     }
 
     std::string writeConfiguration() {
-        return scratch_.write(
-            "bus.conf",
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><servicedir>" +
-                scratch_.makeDirectory("services") +
-                "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
-                "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                "</busconfig>\n");
+        return scratch_.write("bus.conf",
+                              testing::sessionBusConfiguration(scratch_.makeDirectory("services")));
     }
 
     QDBusConnection connect(const QString& name) {
@@ -56,9 +47,8 @@ protected:
     // A service the bus would start on demand: starting it leaves a file behind.
     std::string activatable(const std::string& service) {
         const std::string started = scratch_.path(service + ".started");
-        scratch_.write(
-            "services/" + service + ".service",
-            "[D-BUS Service]\nName=" + service + "\nExec=/usr/bin/touch " + started + "\n");
+        scratch_.write("services/" + service + ".service",
+                       testing::activatableService(service, started));
         return started;
     }
 

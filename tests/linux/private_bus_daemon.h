@@ -7,6 +7,24 @@
 
 namespace keyturn::testing {
 
+// A session bus's configuration whose activatable services are the files in servicesFolder.
+// Its socket is elsewhere: the bus removes it while it ends, perhaps after the folder went.
+inline std::string sessionBusConfiguration(const std::string& servicesFolder) {
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+           "<auth>EXTERNAL</auth><servicedir>" +
+           servicesFolder +
+           "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+           "</busconfig>\n";
+}
+
+// The service file of a service the bus would start on demand: starting it makes startedFile.
+inline std::string activatableService(const std::string& service, const std::string& startedFile) {
+    return "[D-BUS Service]\nName=" + service + "\nExec=/usr/bin/touch " + startedFile + "\n";
+}
+
 // A dbus-daemon of the test's own, ended with this object.
 class PrivateBusDaemon {
 public:

@@ -39,13 +39,15 @@ ProviderChain::ProviderChain(std::vector<ProviderCandidate> candidates,
         postNotice({"log.inputSourcesUnknownChoice", {*forced_, joined(known)}});
         forced_.reset();
     }
-    choose();
+    // Watched before the first choice, so a service that leaves or comes while it is made is
+    // told, not missed.
     for (const ProviderCandidate& candidate : candidates_) {
         if (candidate.watch) {
             watches_.push_back(
                 candidate.watch([this, name = candidate.name] { serviceChanged(name); }));
         }
     }
+    choose();
 }
 
 ProviderChain::~ProviderChain() {
