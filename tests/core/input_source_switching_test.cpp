@@ -101,7 +101,7 @@ TEST_P(SelectionTest, SelectsTheNextCandidate) {
         for (const Source& source : *selection.sources) {
             platform.inputSources.sources->push_back({platform.inputSources.sources->size() + 1,
                                                       source.identifier, source.category,
-                                                      source.type});
+                                                      source.type, std::nullopt});
         }
     }
     if (selection.current != none) {
