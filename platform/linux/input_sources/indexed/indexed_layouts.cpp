@@ -6,7 +6,7 @@ namespace {
 
 InputSource layoutSource(const LayoutSnapshot& snapshot, std::size_t index) {
     return {index, snapshot.identifiers[index], kTISCategoryKeyboardInputSource,
-            kTISTypeKeyboardLayout};
+            kTISTypeKeyboardLayout, std::nullopt};
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::optional<std::vector<InputSource>> readGroups(Display* display) {
                 name = "group" + std::to_string(group + 1);
             }
             sources->push_back({group, kIdentifierPrefix + name, kTISCategoryKeyboardInputSource,
-                                kTISTypeKeyboardLayout});
+                                kTISTypeKeyboardLayout, std::nullopt});
         }
     }
     XkbFreeKeyboard(keyboard, 0, True);
