@@ -94,6 +94,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.key2TappedReleased", 2},
     {"log.comboCancelledExtraModifier", 2},
     {"log.comboCancelledOtherKey", 2},
+    {"log.comboCancelledMouseButton", 2},
     {"log.comboDetectedOrderInsensitive", 2},
     {"log.comboEndedOrderInsensitive", 2},
     {"log.requestSwitch", 2},
@@ -142,7 +143,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 114);
+static_assert(std::size(kCatalogue) == 115);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 
