@@ -88,11 +88,14 @@ target_link_libraries(keyturn_linux_input_sources PUBLIC ${input_source_provider
 
 # The assembled backend.
 file(GLOB linux_backend_sources CONFIGURE_DEPENDS platform/linux/*.cpp)
+# The backend's assembly is compiled into each program that makes one: a test build of the
+# program assembles it differently.
+list(REMOVE_ITEM linux_backend_sources ${CMAKE_SOURCE_DIR}/platform/linux/linux_backend.cpp)
 add_library(keyturn_linux STATIC ${linux_backend_sources})
 target_link_libraries(keyturn_linux PUBLIC keyturn_linux_posix keyturn_linux_loop keyturn_linux_x11
   keyturn_linux_evdev keyturn_linux_logind keyturn_linux_toolkit keyturn_linux_input_sources)
 
-add_executable(OrvaneKeyturn app/main.cpp)
+add_executable(OrvaneKeyturn app/main.cpp platform/linux/linux_backend.cpp)
 target_link_libraries(OrvaneKeyturn PRIVATE keyturn_app keyturn_linux)
 set_target_properties(OrvaneKeyturn PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${KEYTURN_APP_BUNDLE}/Contents/MacOS)

@@ -90,10 +90,22 @@ void runReleaseMode(bool prevMatchedShiftDown, bool prevKey2Down, const std::str
     }
 }
 
-// Whether a key going down now keeps the held combination from switching.
-bool keyDownInterruptsCombination() {
+// Whether a key or button going down now keeps the held combination from switching.
+bool pressInterruptsCombination() {
     return chordAloneOnlyEnabled && hotkeysEnabled && !orderInsensitiveEnabled &&
            matchedShiftDown && selectedKey2Down;
+}
+
+// Cancels the held combination, if any, with one line saying why (never which key).
+void interruptCombination(const char* reason, const std::string& source) {
+    if (!pressInterruptsCombination()) {
+        return;
+    }
+    comboInterruptedByKey = true;
+    if (comboActive) {
+        logCombination(reason, source);
+    }
+    comboActive = false;
 }
 
 }  // namespace
@@ -139,17 +151,14 @@ void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::st
 }
 
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source) {
-    if (typedKeysRecorded()) {
+    if (typedKeysRecorded() && keyCode != platform::kKeyCodeUnnamed) {
         logTypedKey("log.keyDown", {std::to_string(keyCode), std::to_string(flags), source});
     }
-    if (!keyDownInterruptsCombination()) {
-        return;
-    }
-    comboInterruptedByKey = true;
-    if (comboActive) {
-        logCombination("log.comboCancelledOtherKey", source);
-    }
-    comboActive = false;
+    interruptCombination("log.comboCancelledOtherKey", source);
+}
+
+void handleMouseDown(const std::string& source) {
+    interruptCombination("log.comboCancelledMouseButton", source);
 }
 
 }  // namespace keyturn

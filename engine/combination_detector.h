@@ -11,7 +11,11 @@ bool shouldSkipDuplicateFlags(std::uint64_t flags, std::int64_t keyCode, const s
 // Handles one flags-changed event from either source.
 void handleFlagsChanged(std::uint64_t flags, std::int64_t keyCode, const std::string& source);
 // Logs one key-down event from either source; in release mode, when only a combination pressed
-// alone counts, a key going down while it is held cancels it.
+// alone counts, a key going down while it is held cancels it. A key of unnamed code (its source
+// says only that some key went down) gives no key-down line.
 void handleKeyDown(std::int64_t keyCode, std::uint64_t flags, const std::string& source);
+// A mouse button went down: like a key going down, it cancels a held combination when only one
+// pressed alone counts.
+void handleMouseDown(const std::string& source);
 
 }  // namespace keyturn

@@ -38,8 +38,8 @@ extern bool rightOptionDown;
 extern bool selectedKey2Down;
 extern bool extraModifierDown;
 
-// Another key went down while the combination was held: it may not be entered again until
-// Shift or the second key is let go.
+// Another key or a mouse button went down while the combination was held: it may not be entered
+// again until Shift or the second key is let go.
 extern bool comboInterruptedByKey;
 
 extern std::optional<std::string> lastDiagnosticState;

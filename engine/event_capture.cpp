@@ -21,15 +21,18 @@ void logKeyUp(std::int64_t keyCode, const std::string& source) {
     }
 }
 
+constexpr std::uint64_t kCapturedEvents =
+    platform::kKeyboardEventMask | platform::kMouseDownEventMask;
+
 }  // namespace
 
-std::uint64_t eventMask = platform::kKeyboardEventMask;
+std::uint64_t eventMask = kCapturedEvents;
 std::unique_ptr<platform::RunLoopSource> eventTapRunLoopSource;
 std::unique_ptr<platform::MonitorHandle> globalEventMonitor;
 std::unique_ptr<platform::EventTapPort> eventTap;
 
 void resetEventCapture() {
-    eventMask = platform::kKeyboardEventMask;
+    eventMask = kCapturedEvents;
     eventTapRunLoopSource.reset();
     globalEventMonitor.reset();
 }
@@ -54,6 +57,11 @@ const platform::TapEvent* eventTapCallback(std::uint32_t type, const platform::T
             if (event) {
                 handleFlagsChanged(event->flags, event->keyCode, kEventTapSource);
             }
+            break;
+        case platform::kEventTypeLeftMouseDown:
+        case platform::kEventTypeRightMouseDown:
+        case platform::kEventTypeOtherMouseDown:
+            handleMouseDown(kEventTapSource);
             break;
         case platform::kEventTypeTapDisabledByTimeout:
         case platform::kEventTypeTapDisabledByUserInput:
@@ -80,6 +88,11 @@ void globalMonitorHandler(const platform::MonitorEvent& event) {
             break;
         case platform::kEventTypeFlagsChanged:
             handleFlagsChanged(flags, keyCode, kGlobalMonitorSource);
+            break;
+        case platform::kEventTypeLeftMouseDown:
+        case platform::kEventTypeRightMouseDown:
+        case platform::kEventTypeOtherMouseDown:
+            handleMouseDown(kGlobalMonitorSource);
             break;
         default:
             break;

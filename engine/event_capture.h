@@ -7,7 +7,8 @@
 
 namespace keyturn {
 
-// The events of interest for both sources: key down, key up and flags changed.
+// The events of interest for both sources: key down, key up, flags changed and the presses of
+// mouse buttons.
 extern std::uint64_t eventMask;
 extern std::unique_ptr<platform::RunLoopSource> eventTapRunLoopSource;
 extern std::unique_ptr<platform::MonitorHandle> globalEventMonitor;

@@ -1,6 +1,7 @@
 // The modifier-key helper's records as the program reads them, from any bytes cut into reads
 // of any length (the first byte of each read gives the length of the next): only
-// flags-changed events of the helper's keys come out, with the monitor's flag bits.
+// flags-changed events of the helper's keys, and key downs of the unnamed key, come out, with
+// the monitor's flag bits.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,9 +26,13 @@ bool isHelperKey(std::uint16_t keyCode) {
     return false;
 }
 
+bool isHelperEvent(const MonitorEvent& event) {
+    return (event.type == kEventTypeFlagsChanged && isHelperKey(event.keyCode)) ||
+           (event.type == kEventTypeKeyDown && event.keyCode == kKeyCodeUnnamed);
+}
+
 void check(const MonitorEvent& event) {
-    if (event.type != kEventTypeFlagsChanged || !isHelperKey(event.keyCode) ||
-        (event.modifierFlags & ~(kFlagCapsLock | kFamilyFlags)) != 0) {
+    if (!isHelperEvent(event) || (event.modifierFlags & ~(kFlagCapsLock | kFamilyFlags)) != 0) {
         std::abort();
     }
 }

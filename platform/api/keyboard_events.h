@@ -7,7 +7,11 @@
 // sources produce these numbers and the engine reads them; nothing else defines them.
 namespace keyturn::platform {
 
-// Event type numbers shared by both sources, and the tap's two notices.
+// Event type numbers shared by both sources, and the tap's two notices. A mouse button's press
+// comes as one of three types, by button; its release is not reported.
+inline constexpr std::uint32_t kEventTypeLeftMouseDown = 1;
+inline constexpr std::uint32_t kEventTypeRightMouseDown = 3;
+inline constexpr std::uint32_t kEventTypeOtherMouseDown = 25;
 inline constexpr std::uint32_t kEventTypeKeyDown = 10;
 inline constexpr std::uint32_t kEventTypeKeyUp = 11;
 inline constexpr std::uint32_t kEventTypeFlagsChanged = 12;
@@ -16,6 +20,10 @@ inline constexpr std::uint32_t kEventTypeTapDisabledByUserInput = 0xFFFFFFFF;
 
 // Key down, key up and flags changed: bit n of a mask stands for event type n.
 inline constexpr std::uint64_t kKeyboardEventMask = 0x1C00;
+// The presses of mouse buttons, of every button.
+inline constexpr std::uint64_t kMouseDownEventMask =
+    (std::uint64_t{1} << kEventTypeLeftMouseDown) | (std::uint64_t{1} << kEventTypeRightMouseDown) |
+    (std::uint64_t{1} << kEventTypeOtherMouseDown);
 
 // The family bits of the flags word, the only bits the engine reads, and Caps Lock while it
 // is locked.
@@ -36,6 +44,10 @@ inline constexpr std::uint64_t kFlagRightCommand = 0x10;
 inline constexpr std::uint64_t kFlagLeftOption = 0x20;
 inline constexpr std::uint64_t kFlagRightOption = 0x40;
 inline constexpr std::uint64_t kFlagRightControl = 0x2000;
+
+// The key code of a key down whose source may not say which key it was: only that some key
+// that is no modifier went down. No key has this code.
+inline constexpr std::uint16_t kKeyCodeUnnamed = 0xFFFF;
 
 // Virtual key codes of the modifier keys, of the function key and of the letter A (the key
 // left of S, whatever the layout says).

@@ -24,19 +24,28 @@ std::unique_ptr<MonitorHandle> KeySources::addGlobalMonitor(std::uint64_t eventM
         postNotice({"log.keysReadFromKeyboards", {}});
         return monitor;
     }
+    const Notice withoutKeyboards = noticeWithoutKeyboards();
     if (evdev::isInstalledHelper(helperPath_)) {
-        evdev::HelperGlobalMonitorService helper(helperPath_);
+        // The helper's line, or the one without it, comes when the helper says whether it
+        // started: start-up never waits for it.
+        evdev::HelperGlobalMonitorService helper(
+            helperPath_, [helperPath = helperPath_, withoutKeyboards](bool started) {
+                postNotice(started ? Notice{"log.keysReadThroughHelper", {helperPath}}
+                                   : withoutKeyboards);
+            });
         if (auto monitor = helper.addGlobalMonitor(eventMask, std::move(handler))) {
-            postNotice({"log.keysReadThroughHelper", {helperPath_}});
             return monitor;
         }
     }
-    if (wayland_) {
-        postNotice({"log.waylandHint", {}});
-    } else {
-        postNotice({tapMade_ ? "log.keysReadFromXServer" : "log.keysReadNowhere", {}});
-    }
+    postNotice(withoutKeyboards);
     return nullptr;
+}
+
+Notice KeySources::noticeWithoutKeyboards() const {
+    if (wayland_) {
+        return {"log.waylandHint", {}};
+    }
+    return {tapMade_ ? "log.keysReadFromXServer" : "log.keysReadNowhere", {}};
 }
 
 std::string helperBesideBundle(const std::string& bundlePath) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/api/event_sources.h"
+#include "platform/api/notices.h"
 
 namespace keyturn::platform {
 
@@ -11,7 +12,8 @@ namespace keyturn::platform {
 // through the modifier-key helper installed beside the bundle. Installing the monitor (which
 // start-up does after making the tap) posts one notice saying how keys are read: the
 // keyboards directly, the helper, the X server alone, or nothing that sees keys typed into
-// Wayland windows, with the hint of what would.
+// Wayland windows, with the hint of what would. With the helper the notice comes later, on the
+// event loop, once the helper said whether it started.
 class KeySources : public EventTapService, public GlobalMonitorService {
 public:
     // helperPath: where an installed helper would be; wayland: whether the session's windows
@@ -24,6 +26,9 @@ public:
                                                     MonitorHandler handler) override;
 
 private:
+    // What is said when neither the keyboards nor the helper give keys.
+    Notice noticeWithoutKeyboards() const;
+
     EventTapService& taps_;
     GlobalMonitorService& keyboards_;
     std::string helperPath_;

@@ -49,6 +49,17 @@ bool waylandSession() {
     return wayland != nullptr && *wayland != '\0';
 }
 
+#ifdef KEYTURN_KEYS_ONLY_THROUGH_HELPER
+// A test build of the program reads no keyboard itself, as if its user could not: keys reach
+// it only through the helper beside its bundle.
+class UnreadableKeyboards : public GlobalMonitorService {
+public:
+    std::unique_ptr<MonitorHandle> addGlobalMonitor(std::uint64_t, MonitorHandler) override {
+        return nullptr;
+    }
+};
+#endif
+
 }  // namespace
 
 // Members are made in declaration order and destroyed in reverse, so the Qt application is
@@ -88,7 +99,11 @@ struct LinuxBackend::Parts {
     // The evdev monitor reads the keyboards of this session's seat while it is in front.
     logind::LogindSession session{QDBusConnection::systemBus(),
                                   logind::LogindSession::sessionIdFromEnvironment()};
+#ifdef KEYTURN_KEYS_ONLY_THROUGH_HELPER
+    UnreadableKeyboards keyboards;
+#else
     evdev::EvdevGlobalMonitorService keyboards{&session};
+#endif
     // The tap, and the keyboards read directly or through the helper beside the bundle.
     KeySources keySources{eventTaps, keyboards,
                           helperBesideBundle(bundles.mainBundle().bundlePath()), waylandSession()};

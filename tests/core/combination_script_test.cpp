@@ -20,6 +20,7 @@ namespace {
 enum Action {
     flagsChanged,
     keyDown,
+    mouseDown,
     testButton,      // the Diagnostics window's switch button
     optionsChanged,  // what the Preferences window does after any detection setting changes
     hotkeysOff,      // hotkeysEnabled cleared while the latch stays as it is
@@ -77,6 +78,7 @@ const std::string entered = "log.comboEntered";
 const std::string fired = "log.key2TappedReleased";
 const std::string cancelled = "log.comboCancelledExtraModifier";
 const std::string cancelledByKey = "log.comboCancelledOtherKey";
+const std::string cancelledByButton = "log.comboCancelledMouseButton";
 const std::string detected = "log.comboDetectedOrderInsensitive";
 const std::string ended = "log.comboEndedOrderInsensitive";
 const std::string disabledIgnore = "log.hotkeysDisabledIgnore";
@@ -136,12 +138,13 @@ const Script kScripts[] = {
       {flagsChanged, kLeftControl, SH | CM | CT, tap, 200, {state}},
       {flagsChanged, kLeftCommand, SH | CT, tap, 300, {state, entered}},
       {flagsChanged, kLeftControl, SH, tap, 400, {state, fired, accepted, switched}}}},
-    {"release: the other Shift and ordinary keys change nothing",
+    {"release: the other Shift, ordinary keys and mouse buttons change nothing",
      release,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
       {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, entered}},
       {flagsChanged, kRightShift, SH | CT, tap, 120, {state}},
       {keyDown, kLetterA, SH | CT, tap, 150, {typed}},
+      {mouseDown, 0, 0, tap, 170, {}},
       {flagsChanged, kLeftControl, SH, tap, 200, {state, fired, accepted, switched}}}},
     {"release: a quick second tap fires again and is debounced",
      release,
@@ -221,11 +224,30 @@ const Script kScripts[] = {
       {flagsChanged, kLeftShift, 0, tap, 10400, {state}},
       {flagsChanged, kLeftControl, CT, tap, 10500, {state}},
       {keyDown, kLetterA, CT, tap, 10600, {typed}}}},
-    {"alone, press mode: switches at the press; a letter then changes nothing",
+    {"alone: a mouse button while held cancels; one before or after the combination does not",
+     releaseAlone,
+     {{mouseDown, 0, 0, tap, 0, {}},
+      {flagsChanged, kLeftShift, SH, tap, 100, {state}},
+      {mouseDown, 0, 0, tap, 150, {}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 200, {state, entered}},
+      {mouseDown, 0, 0, tap, 250, {cancelledByButton}},
+      {mouseDown, 0, 0, monitor, 251, {}},
+      {flagsChanged, kLeftControl, SH, tap, 300, {state}},
+      {flagsChanged, kLeftControl, SH | CT, tap, 400, {state, entered}},
+      {flagsChanged, kLeftControl, SH, tap, 500, {state, fired, accepted, switched}},
+      {mouseDown, 0, 0, tap, 550, {}}}},
+    {"alone: a key the source may not name cancels, with no key-down line",
+     releaseAlone,
+     {{flagsChanged, kLeftShift, SH, monitor, 0, {state}},
+      {flagsChanged, kLeftControl, SH | CT, monitor, 100, {state, entered}},
+      {keyDown, platform::kKeyCodeUnnamed, SH | CT, monitor, 150, {cancelledByKey}},
+      {flagsChanged, kLeftControl, SH, monitor, 200, {state}}}},
+    {"alone, press mode: switches at the press; a letter or a button then changes nothing",
      pressAlone,
      {{flagsChanged, kLeftShift, SH, tap, 0, {state}},
       {flagsChanged, kLeftControl, SH | CT, tap, 100, {state, detected, accepted, switched}},
       {keyDown, kLetterA, SH | CT, tap, 150, {typed}},
+      {mouseDown, 0, 0, tap, 170, {}},
       {flagsChanged, kLeftControl, SH, tap, 200, {state, ended}},
       {flagsChanged, kLeftControl, SH | CT, tap, 500, {state, detected, accepted, switched}}}},
 
@@ -398,6 +420,9 @@ protected:
                 break;
             case keyDown:
                 handleKeyDown(step.keyCode, step.flags, step.source);
+                break;
+            case mouseDown:
+                handleMouseDown(step.source);
                 break;
             case testButton:
                 requestInputSourceSwitch([] { return std::string("test"); }, step.source);

@@ -116,6 +116,28 @@ TEST_F(EventCaptureTest, KeyEventsAreLoggedWithTheirSource) {
     }
 }
 
+// Every button's press, from either source, reaches the detector: with a combination held and
+// only one pressed alone counting, it cancels it.
+TEST_F(EventCaptureTest, MouseButtonPressesCancelAHeldCombination) {
+    for (const bool viaMonitor : {false, true}) {
+        for (const std::uint32_t type :
+             {platform::kEventTypeLeftMouseDown, platform::kEventTypeRightMouseDown,
+              platform::kEventTypeOtherMouseDown}) {
+            SCOPED_TRACE(std::to_string(type) + (viaMonitor ? " monitor" : " tap"));
+            resetEngineState();
+            orderInsensitiveEnabled = false;
+            chordAloneOnlyEnabled = true;
+            installBothSources();
+            deliver(viaMonitor, platform::kEventTypeFlagsChanged, kLeftShift, SH);
+            deliver(viaMonitor, platform::kEventTypeFlagsChanged, kLeftControl, SH | CT);
+            ASSERT_TRUE(comboActive);
+            deliver(viaMonitor, type, 0, SH | CT);
+            EXPECT_FALSE(comboActive);
+            EXPECT_TRUE(comboInterruptedByKey);
+        }
+    }
+}
+
 // Key-up lines would record everything typed on standard output.
 TEST_F(EventCaptureTest, KeyUpLineGoesToTheWindowButIsNeverPrinted) {
     installBothSources();
@@ -140,7 +162,7 @@ TEST_F(EventCaptureTest, MonitorIgnoresOtherEventTypes) {
 TEST_F(EventCaptureTest, GlobalMonitorIsInstalledOnce) {
     setupGlobalEventMonitor();
     EXPECT_THAT(takeLines(), ElementsAre("log.globalMonitorStarted"));
-    EXPECT_EQ(platform.globalMonitors.requestedMask, 0x1C00u);
+    EXPECT_EQ(platform.globalMonitors.requestedMask, 0x2001C0Au);
 
     setupGlobalEventMonitor();
     EXPECT_THAT(takeLines(), IsEmpty());
@@ -180,7 +202,7 @@ TEST_F(EventCaptureTest, EnsureEventTapAttachesAndEnablesTheTapOrReportsWhyNot) 
         resetCapture();
 
         createEventTap();
-        EXPECT_EQ(platform.eventTaps.requestedMask, 0x1C00u);
+        EXPECT_EQ(platform.eventTaps.requestedMask, 0x2001C0Au);
         ensureEventTap();
         EXPECT_EQ(takeLines(), c.lines);
         EXPECT_EQ(platform.eventTaps.sourcesAdded, c.sourcesAdded);

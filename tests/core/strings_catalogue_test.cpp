@@ -96,6 +96,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.key2TappedReleased", 2},
     {"log.comboCancelledExtraModifier", 2},
     {"log.comboCancelledOtherKey", 2},
+    {"log.comboCancelledMouseButton", 2},
     {"log.comboDetectedOrderInsensitive", 2},
     {"log.comboEndedOrderInsensitive", 2},
     {"log.requestSwitch", 2},
@@ -144,7 +145,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 116);
+static_assert(std::size(kCatalogue) == 117);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

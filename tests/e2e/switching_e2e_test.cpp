@@ -57,9 +57,11 @@ private:
     platform::fake::FakeClock& clock_;
 };
 
+// A key's press or release, or a click of a mouse button (a press and a release).
 struct KeyStep {
     unsigned keycode;
     bool down;
+    unsigned button = 0;
 };
 
 KeyStep down(unsigned keycode) {
@@ -67,6 +69,17 @@ KeyStep down(unsigned keycode) {
 }
 KeyStep up(unsigned keycode) {
     return {keycode, false};
+}
+KeyStep click(unsigned button) {
+    return {0, false, button};
+}
+
+// The tap reports a key's every change and a button's press, except the wheel's: a scroll is no
+// click.
+int deliveries(const KeyStep& step) {
+    constexpr unsigned kWheelUp = 4;
+    constexpr unsigned kWheelRight = 7;
+    return step.button >= kWheelUp && step.button <= kWheelRight ? 0 : 1;
 }
 
 // Keys, then the locked group and the input sources selected while they were pressed.
@@ -128,9 +141,14 @@ protected:
     // Presses the keys, then runs the event loop until the tap has delivered each of them
     // and the switches they asked for have run.
     void play(const std::vector<KeyStep>& keys) {
-        const int expected = taps.delivered + static_cast<int>(keys.size());
+        int expected = taps.delivered;
         for (const KeyStep& step : keys) {
-            client.key(step.keycode, step.down);
+            if (step.button != 0) {
+                client.click(step.button);
+            } else {
+                client.key(step.keycode, step.down);
+            }
+            expected += deliveries(step);
         }
         bool gaveUp = false;
         QTimer deadline;
@@ -198,6 +216,17 @@ TEST_F(SwitchingEndToEndTest, CombinationSwitchesTheLayoutGroup) {
          {{{down(kControlL), down(kShiftL), down(kLetterT), up(kLetterT), up(kControlL)}, 0, {}},
           {{up(kShiftL)}, 0, {}},
           {{down(kShiftL), down(kControlL), up(kControlL)}, 1, {"xkb:de"}},
+          {{up(kShiftL)}, 1, {}}},
+         true},
+        {"release mode, only alone: a click while held cancels, a scroll does not",
+         ShiftOption::any,
+         Key2Option::controlAny,
+         false,
+         true,
+         kThreeLayouts,
+         {{{down(kShiftL), down(kControlL), click(1), up(kControlL)}, 0, {}},
+          {{down(kControlL), click(3), up(kControlL), up(kShiftL)}, 0, {}},
+          {{down(kShiftL), down(kControlL), click(4), click(5), up(kControlL)}, 1, {"xkb:de"}},
           {{up(kShiftL)}, 1, {}}},
          true},
         {"press mode: a third modifier blocks",

@@ -36,6 +36,13 @@ void TestXClient::key(unsigned xKeycode, bool down) {
     XSync(display_.get(), False);
 }
 
+void TestXClient::click(unsigned button) {
+    for (const Bool down : {True, False}) {
+        XTestFakeButtonEvent(display_.get(), button, down, CurrentTime);
+    }
+    XSync(display_.get(), False);
+}
+
 unsigned TestXClient::lockedGroup() {
     XkbStateRec state{};
     XkbGetState(display_.get(), XkbUseCoreKbd, &state);

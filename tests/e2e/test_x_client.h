@@ -22,6 +22,8 @@ public:
     void key(unsigned xKeycode, bool down);
     // Sends the press or release without waiting for the server.
     void sendKey(unsigned xKeycode, bool down);
+    // Presses and releases a mouse button (X's number) and waits until the server has handled it.
+    void click(unsigned button);
 
     unsigned lockedGroup();
     void lockGroup(unsigned group);

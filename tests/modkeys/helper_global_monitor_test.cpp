@@ -41,6 +41,7 @@ TEST(ModifierRecordReaderTest, RecordsBecomeTheEventsOfOneKeyboard) {
         1, 9,    // no such key
         1, 255,  // no such key
         1, 2,    // left Control down
+        6, 0,    // another key down
         0, 2,    // left Control up
         1, 8,    // Caps Lock down: unlocks
         0, 8,    // Caps Lock up
@@ -50,8 +51,13 @@ TEST(ModifierRecordReaderTest, RecordsBecomeTheEventsOfOneKeyboard) {
         5, 0,    // ready
     };
     const std::vector<MonitorEvent> expected = {
-        {12, 56, CAPS | SH}, {12, 59, CAPS | SH | CT}, {12, 59, CAPS | SH},
-        {12, 57, SH},        {12, 62, SH | CT},        {12, 56, CT},
+        {12, 56, CAPS | SH},
+        {12, 59, CAPS | SH | CT},
+        {10, kKeyCodeUnnamed, CAPS | SH | CT},
+        {12, 59, CAPS | SH},
+        {12, 57, SH},
+        {12, 62, SH | CT},
+        {12, 56, CT},
         {12, 62, 0},
     };
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
@@ -81,38 +87,56 @@ protected:
         return serveEventLoopUntil([&] { return events_.size() >= count; }, kLimit);
     }
 
+    // Installs a monitor of the helper's test build, then serves the event loop until the
+    // helper said whether it started.
+    std::unique_ptr<MonitorHandle> startMonitor() {
+        auto monitor = service_.addGlobalMonitor(
+            kKeyboardEventMask, [this](const MonitorEvent& event) { events_.push_back(event); });
+        EXPECT_TRUE(serveEventLoopUntil([&] { return !started_.empty(); }, kLimit));
+        return monitor;
+    }
+
     int argc_ = 1;
     char name_[16] = "helper_test";
     char* argv_[2] = {name_, nullptr};
     QCoreApplication application_{argc_, argv_};
     std::vector<MonitorEvent> events_;
+    std::vector<bool> started_;
+    HelperGlobalMonitorService service_{KEYTURN_MODKEYS_TEST_HELPER,
+                                        [this](bool ready) { started_.push_back(ready); }};
 };
 
 // The helper's keys reach the monitor's handler as the same keys read from the keyboard
-// directly would: the same flags-changed events, and nothing of the other keys.
+// directly would: the same flags-changed events, and of the other keys only their presses
+// under a modifier, with no code.
 TEST_F(HelperGlobalMonitorTest, GivesTheModifierEventsOfTheKeyboardsReadDirectly) {
     const std::vector<input_event> typed = {
-        capsLight(false),     kReport, key(KEY_LEFTSHIFT, 1), kReport,
-        key(KEY_A, 1),        kReport, key(KEY_A, 0),         kReport,
-        key(KEY_RIGHTALT, 1), kReport, key(KEY_RIGHTALT, 2),  kReport,
-        key(KEY_CAPSLOCK, 1), kReport, key(KEY_CAPSLOCK, 0),  kReport,
-        key(KEY_RIGHTALT, 0), kReport, key(KEY_LEFTSHIFT, 0), kReport,
+        capsLight(false),      kReport, key(KEY_B, 1),         kReport,
+        key(KEY_B, 2),         kReport, key(KEY_B, 0),         kReport,
+        key(KEY_LEFTSHIFT, 1), kReport, key(KEY_A, 1),         kReport,
+        key(KEY_A, 2),         kReport, key(KEY_A, 0),         kReport,
+        key(KEY_RIGHTALT, 1),  kReport, key(KEY_RIGHTALT, 2),  kReport,
+        key(KEY_CAPSLOCK, 1),  kReport, key(KEY_CAPSLOCK, 0),  kReport,
+        key(KEY_RIGHTALT, 0),  kReport, key(KEY_LEFTSHIFT, 0), kReport,
     };
     EvdevDecoder direct;
     std::vector<MonitorEvent> expected;
     for (const input_event& event : typed) {
-        if (const auto decoded = direct.decode(1, event);
-            decoded && decoded->type == kEventTypeFlagsChanged) {
+        auto decoded = direct.decode(1, event);
+        if (decoded && decoded->type == kEventTypeKeyDown && event.value == 1 &&
+            (decoded->modifierFlags & kFamilyFlags) != 0) {
+            decoded->keyCode = kKeyCodeUnnamed;
+            expected.push_back(*decoded);
+        } else if (decoded && decoded->type == kEventTypeFlagsChanged) {
             expected.push_back(*decoded);
         }
     }
-    ASSERT_EQ(expected.size(), 5U);
+    ASSERT_EQ(expected.size(), 6U);
 
     FakeKeyboard keyboard(0, {});
-    HelperGlobalMonitorService helper(KEYTURN_MODKEYS_TEST_HELPER);
-    auto monitor = helper.addGlobalMonitor(
-        kKeyboardEventMask, [this](const MonitorEvent& event) { events_.push_back(event); });
+    auto monitor = startMonitor();
     ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(started_, std::vector<bool>{true});
     keyboard.type(typed);
     ASSERT_TRUE(waitForEvents(expected.size()));
     EXPECT_EQ(events_, expected);
@@ -124,10 +148,8 @@ TEST_F(HelperGlobalMonitorTest, FollowsTheSessionOutOfTheFrontAndBack) {
     RecordingSink sink;
     installNoticeSink(&sink);
     FakeKeyboard keyboard(0, {});
-    HelperGlobalMonitorService helper(KEYTURN_MODKEYS_TEST_HELPER);
-    auto monitor = helper.addGlobalMonitor(
-        kKeyboardEventMask, [this](const MonitorEvent& event) { events_.push_back(event); });
-    ASSERT_NE(monitor, nullptr);
+    auto monitor = startMonitor();
+    ASSERT_EQ(started_, std::vector<bool>{true});
     keyboard.type({key(KEY_LEFTCTRL, 1), kReport});
     ASSERT_TRUE(waitForEvents(1));
     setSeatOwner(::getuid() + 1);
@@ -141,11 +163,13 @@ TEST_F(HelperGlobalMonitorTest, FollowsTheSessionOutOfTheFrontAndBack) {
               (std::vector<std::string>{"log.globalMonitorPaused", "log.globalMonitorResumed"}));
 }
 
-// A helper that refuses (here: another user's session is in front) gives no monitor.
-TEST_F(HelperGlobalMonitorTest, ARefusingHelperGivesNoMonitor) {
+// A helper that refuses (here: another user's session is in front) says so through the event
+// loop; installing its monitor did not wait for it.
+TEST_F(HelperGlobalMonitorTest, ARefusingHelperSaysItDidNotStart) {
     setSeatOwner(::getuid() + 1);
-    HelperGlobalMonitorService helper(KEYTURN_MODKEYS_TEST_HELPER);
-    EXPECT_EQ(helper.addGlobalMonitor(kKeyboardEventMask, [](const MonitorEvent&) {}), nullptr);
+    const auto monitor = startMonitor();
+    EXPECT_EQ(started_, std::vector<bool>{false});
+    EXPECT_TRUE(events_.empty());
 }
 
 // Only a helper made setgid by root counts as installed: the one of a build tree does not.
@@ -182,9 +206,10 @@ public:
     std::vector<std::string> keys;
 };
 
-// One notice at the monitor's installation says how keys are read: the keyboards directly
-// when they open, else the helper when one is installed (setgid, root's) and starts, else the
-// X server alone, or, on Wayland or without any tap, the hint of what would read them.
+// One notice says how keys are read: the keyboards directly when they open, else the helper
+// when one is installed (setgid, root's) and starts, else the X server alone, or, on Wayland or
+// without any tap, the hint of what would read them. The helper's comes once it said whether it
+// started, from the event loop.
 TEST_F(HelperSandboxTest, OneNoticeSaysHowKeysAreRead) {
     const std::string installed = "/run/systemd/installed/orvane-keyturn-modkeys";
     fs::create_directories(fs::path(installed).parent_path());
@@ -196,10 +221,13 @@ TEST_F(HelperSandboxTest, OneNoticeSaysHowKeysAreRead) {
         bool tapMade;
         bool wayland;
         const char* notice;
+        bool helperRefuses = false;
     };
     const Case cases[] = {
         {true, installed, true, true, "log.keysReadFromKeyboards"},
         {false, installed, true, true, "log.keysReadThroughHelper"},
+        {false, installed, true, true, "log.waylandHint", true},
+        {false, installed, true, false, "log.keysReadFromXServer", true},
         {false, KEYTURN_MODKEYS_TEST_HELPER, true, false, "log.keysReadFromXServer"},
         {false, KEYTURN_MODKEYS_TEST_HELPER, true, true, "log.waylandHint"},
         {false, KEYTURN_MODKEYS_TEST_HELPER, false, false, "log.keysReadNowhere"},
@@ -210,6 +238,7 @@ TEST_F(HelperSandboxTest, OneNoticeSaysHowKeysAreRead) {
     QCoreApplication application(argc, argv);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice);
+        setSeatOwner(::getuid() + (c.helperRefuses ? 1 : 0));
         fake::FakeEventTapService taps;
         taps.failCreation = !c.tapMade;
         fake::FakeGlobalMonitorService keyboards;
@@ -218,11 +247,12 @@ TEST_F(HelperSandboxTest, OneNoticeSaysHowKeysAreRead) {
         NoticeKeys notices;
         installNoticeSink(&notices);
         sources.createTap(kKeyboardEventMask, [](std::uint32_t, const TapEvent* e) { return e; });
-        const bool monitor =
-            sources.addGlobalMonitor(kKeyboardEventMask, [](const MonitorEvent&) {}) != nullptr;
+        const auto monitor =
+            sources.addGlobalMonitor(kKeyboardEventMask, [](const MonitorEvent&) {});
+        EXPECT_TRUE(serveEventLoopUntil([&] { return !notices.keys.empty(); }, kLimit));
         installNoticeSink(nullptr);
         EXPECT_EQ(notices.keys, std::vector<std::string>{c.notice});
-        EXPECT_EQ(monitor, c.keyboardsOpen || c.helper == installed);
+        EXPECT_EQ(monitor != nullptr, c.keyboardsOpen || c.helper == installed);
     }
 }
 

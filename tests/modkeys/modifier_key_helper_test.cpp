@@ -51,6 +51,7 @@ ModifierRecord R(Key key) {
 ModifierRecord light(bool on) {
     return {RecordKind::capsLockLight, on};
 }
+const ModifierRecord kOther{RecordKind::otherKeyDown, 0};
 const ModifierRecord kReady{RecordKind::ready, 0};
 const ModifierRecord kPaused{RecordKind::paused, 0};
 const ModifierRecord kResumed{RecordKind::resumed, 0};
@@ -164,7 +165,7 @@ const Step kLastStep{Action::plug, 9, {key(KEY_RIGHTMETA, 1)}, {P(RM)}};
 
 TEST_F(HelperSandboxTest, RecordsFollowTheModifiersOfEveryKeyboard) {
     const Case cases[] = {
-        {"a chord with a letter between: only the modifiers, once each, repeats dropped",
+        {"a chord with a letter between: the modifiers once each, the letter's press unnamed",
          1,
          {{Action::type,
            0,
@@ -172,12 +173,25 @@ TEST_F(HelperSandboxTest, RecordsFollowTheModifiersOfEveryKeyboard) {
             key(KEY_A, 2), kReport, key(KEY_A, 0), kReport, key(KEY_LEFTCTRL, 1), kReport,
             key(KEY_LEFTCTRL, 2), kReport, key(KEY_LEFTCTRL, 0), kReport, key(KEY_LEFTSHIFT, 0),
             kReport},
-           {P(LS), P(LC), R(LC), R(LS)}},
+           {P(LS), kOther, P(LC), R(LC), R(LS)}},
           {Action::type,
            0,
            {key(KEY_CAPSLOCK, 1), kReport, capsLight(true), kReport, key(KEY_CAPSLOCK, 0),
             key(KEY_RIGHTALT, 1), key(KEY_RIGHTALT, 0), kReport},
            {P(CAPS), R(CAPS), P(RA), R(RA)}}}},
+        {"another key goes unnamed only while a modifier is held, on any keyboard",
+         2,
+         {{Action::type,
+           0,
+           {key(KEY_A, 1), key(KEY_A, 0), key(KEY_CAPSLOCK, 1), kReport, key(KEY_B, 1), kReport},
+           {P(CAPS)}},
+          {Action::type, 1, {key(KEY_RIGHTALT, 1), kReport}, {P(RA)}},
+          {Action::type,
+           0,
+           {key(KEY_B, 2), key(KEY_B, 0), key(BTN_LEFT, 1), key(KEY_F5, 1), kReport},
+           {kOther}},
+          {Action::type, 1, {key(KEY_RIGHTALT, 0), kReport}, {R(RA)}},
+          {Action::type, 0, {key(KEY_F5, 0), key(KEY_ENTER, 1), kReport}, {}}}},
         {"two keyboards as one: a key is down while either holds it",
          2,
          // Each step gives a record, so the two keyboards' events are taken in this order.
@@ -256,10 +270,10 @@ std::vector<input_event> typed(const std::string& sentence) {
 }
 
 // Two sentences with their capitals in the same places give the very same bytes: nothing of
-// what was typed but Shift reaches the socket.
+// what was typed but Shift, and that a key went down under it, reaches the socket.
 TEST_F(HelperSandboxTest, ATypedSentenceLeavesNothingButItsShiftPresses) {
-    const std::vector<ModifierRecord> threeCapitals = {P(LS), R(LS), P(LS), R(LS),
-                                                       P(LS), R(LS), P(RM)};
+    const std::vector<ModifierRecord> threeCapitals = {P(LS), kOther, R(LS),  P(LS), kOther,
+                                                       R(LS), P(LS),  kOther, R(LS), P(RM)};
     for (const char* sentence :
          {"My password is Hunter, said Ann.", "Xq zzzzzzzz mm Vkkkkk, bbbb Ppp."}) {
         SCOPED_TRACE(sentence);

@@ -9,11 +9,6 @@ namespace {
 // The monitor's modifier flags: Caps Lock and the four families, no side bits.
 constexpr std::uint64_t kMonitorFlags = kFlagCapsLock | kFamilyFlags;
 
-bool isKeyboardKey(unsigned code) {
-    const bool button = (code >= BTN_MISC && code < KEY_OK) || code >= BTN_TRIGGER_HAPPY;
-    return code != KEY_RESERVED && code < KEY_CNT && !button;
-}
-
 bool isShift(unsigned code) {
     return code == KEY_LEFTSHIFT || code == KEY_RIGHTSHIFT;
 }
@@ -21,7 +16,7 @@ bool isShift(unsigned code) {
 }  // namespace
 
 std::optional<MonitorEvent> EvdevDecoder::decode(KeyboardId keyboard, const input_event& event) {
-    if (event.type != EV_KEY || !isKeyboardKey(event.code) || event.value < 0 ||
+    if (event.type != EV_KEY || !keys::isKeyboardKey(event.code) || event.value < 0 ||
         event.value > static_cast<int>(keys::KeyAction::repeat)) {
         return std::nullopt;
     }
@@ -77,6 +72,10 @@ bool EvdevDecoder::heldElsewhere(KeyboardId keyboard, unsigned code) const {
         }
     }
     return false;
+}
+
+std::uint64_t EvdevDecoder::flags() const {
+    return state_.flags() & kMonitorFlags;
 }
 
 std::optional<MonitorEvent> EvdevDecoder::apply(unsigned code, keys::KeyAction action) {

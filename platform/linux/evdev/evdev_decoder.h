@@ -28,6 +28,8 @@ public:
     // The same for every keyboard (the session is no longer in front).
     std::vector<MonitorEvent> releaseAll();
     void setCapsLocked(bool locked) { state_.setCapsLocked(locked); }
+    // The monitor's modifier flags of the keys held now.
+    std::uint64_t flags() const;
 
 private:
     bool heldElsewhere(KeyboardId keyboard, unsigned code) const;

@@ -1,8 +1,6 @@
 #include "platform/linux/evdev/helper_global_monitor.h"
 
 #include <cerrno>
-#include <chrono>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,20 +15,25 @@ namespace keyturn::platform::evdev {
 
 namespace {
 
-constexpr int kLongestStartMilliseconds = 1000;
 constexpr int kLongestEndMilliseconds = 1000;
 
 class HelperMonitor : public MonitorHandle {
 public:
     HelperMonitor(posix::SocketChild child, std::string helperPath, std::uint64_t eventMask,
-                  MonitorHandler handler)
+                  MonitorHandler handler, HelperStarted started)
         : child_(child),
           helperPath_(std::move(helperPath)),
           eventMask_(eventMask),
           handler_(std::move(handler)),
+          started_(std::move(started)),
           reader_([](bool inFront) {
               postNotice({inFront ? "log.globalMonitorResumed" : "log.globalMonitorPaused", {}});
-          }) {}
+          }),
+          watcher_(std::make_unique<loop::DescriptorWatcher>(child_.socket, [this] {
+              if (!readRecords()) {
+                  helperEnded();
+              }
+          })) {}
 
     ~HelperMonitor() override {
         watcher_.reset();
@@ -38,27 +41,6 @@ public:
     }
     HelperMonitor(const HelperMonitor&) = delete;
     HelperMonitor& operator=(const HelperMonitor&) = delete;
-
-    // Reads until the helper says it is ready; false when it ends or stays silent first.
-    bool waitUntilReady() {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kLongestStartMilliseconds);
-        while (!reader_.ready()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd ready{child_.socket, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) == 0 ||
-                !readRecords()) {
-                return false;
-            }
-        }
-        watcher_ = std::make_unique<loop::DescriptorWatcher>(child_.socket, [this] {
-            if (!readRecords()) {
-                helperEnded();
-            }
-        });
-        return true;
-    }
 
 private:
     // Whether the helper is still there.
@@ -71,15 +53,24 @@ private:
         if (size <= 0) {
             return false;
         }
+        const bool wasReady = reader_.ready();
         deliver(reader_.read(bytes, static_cast<std::size_t>(size)));
+        if (!wasReady && reader_.ready()) {
+            started_(true);
+        }
         return true;
     }
 
-    // Its keys will never be released now: they are let go here.
+    // Its keys will never be released now: they are let go here. One that ends before it
+    // said it was ready refused to start.
     void helperEnded() {
         watcher_.reset();
         end();
-        postNotice({"log.keyHelperEnded", {helperPath_}});
+        if (reader_.ready()) {
+            postNotice({"log.keyHelperEnded", {helperPath_}});
+        } else {
+            started_(false);
+        }
         deliver(reader_.releaseAll());
     }
 
@@ -103,14 +94,16 @@ private:
     std::string helperPath_;
     std::uint64_t eventMask_;
     MonitorHandler handler_;
+    HelperStarted started_;
     ModifierRecordReader reader_;
     std::unique_ptr<loop::DescriptorWatcher> watcher_;
 };
 
 }  // namespace
 
-HelperGlobalMonitorService::HelperGlobalMonitorService(std::string helperPath)
-    : helperPath_(std::move(helperPath)) {}
+HelperGlobalMonitorService::HelperGlobalMonitorService(std::string helperPath,
+                                                       HelperStarted started)
+    : helperPath_(std::move(helperPath)), started_(std::move(started)) {}
 
 std::unique_ptr<MonitorHandle> HelperGlobalMonitorService::addGlobalMonitor(
     std::uint64_t eventMask, MonitorHandler handler) {
@@ -118,9 +111,8 @@ std::unique_ptr<MonitorHandle> HelperGlobalMonitorService::addGlobalMonitor(
     if (!child) {
         return nullptr;
     }
-    auto monitor =
-        std::make_unique<HelperMonitor>(*child, helperPath_, eventMask, std::move(handler));
-    return monitor->waitUntilReady() ? std::move(monitor) : nullptr;
+    return std::make_unique<HelperMonitor>(*child, helperPath_, eventMask, std::move(handler),
+                                           started_);
 }
 
 bool isInstalledHelper(const std::string& path) {

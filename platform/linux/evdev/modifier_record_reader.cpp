@@ -2,6 +2,7 @@
 
 #include <linux/input.h>
 
+#include "platform/api/keyboard_events.h"
 #include "platform/linux/modkeys/modifier_record.h"
 
 namespace keyturn::platform::evdev {
@@ -57,6 +58,9 @@ void ModifierRecordReader::apply(std::uint8_t kind, std::uint8_t value,
             break;
         case RecordKind::ready:
             ready_ = true;
+            break;
+        case RecordKind::otherKeyDown:
+            events.push_back({kEventTypeKeyDown, kKeyCodeUnnamed, decoder_.flags()});
             break;
     }
 }

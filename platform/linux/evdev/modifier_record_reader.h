@@ -12,9 +12,9 @@
 namespace keyturn::platform::evdev {
 
 // Turns the modifier-key helper's records into monitor events, through the same decoder as the
-// keyboards read directly: the helper's keys are those of one keyboard. Bytes may come split
-// anywhere; a record of an unknown kind, or naming no key of the helper's table, gives
-// nothing.
+// keyboards read directly: the helper's keys are those of one keyboard. "Another key went down"
+// becomes a key down of the unnamed key code. Bytes may come split anywhere; a record of an
+// unknown kind, or naming no key of the helper's table, gives nothing.
 class ModifierRecordReader {
 public:
     // inFront is called when the helper says the session left the front (false; what was held

@@ -79,7 +79,7 @@ std::optional<KeyboardEvent> KeyboardState::apply(unsigned evdevCode, KeyAction 
 }
 
 KeyboardEvent KeyboardState::eventFor(std::uint32_t type, unsigned evdevCode) const {
-    return {type, virtualKeyCode(evdevCode), flagsWord(down_, capsLocked_)};
+    return {type, virtualKeyCode(evdevCode), flags()};
 }
 
 }  // namespace keyturn::platform::keys

@@ -17,6 +17,13 @@ std::uint64_t flagsWord(const KeySet& down, bool capsLocked);
 // Whether the key is one of the eight modifiers or Caps Lock.
 bool isModifierKey(unsigned evdevCode);
 
+// Whether the evdev code is a keyboard's key: no mouse, joystick or other button.
+constexpr bool isKeyboardKey(unsigned evdevCode) {
+    const bool button =
+        (evdevCode >= BTN_MISC && evdevCode < KEY_OK) || evdevCode >= BTN_TRIGGER_HAPPY;
+    return evdevCode != KEY_RESERVED && evdevCode < KEY_CNT && !button;
+}
+
 // Whether a device is a keyboard, asking hasKey(code) whether it has a key: one with letters,
 // or with one of the modifiers (a keypad of Shift and Control alone counts).
 template <typename HasKey>
@@ -56,6 +63,8 @@ class KeyboardState {
 public:
     std::optional<KeyboardEvent> apply(unsigned evdevCode, KeyAction action);
     void setCapsLocked(bool locked) { capsLocked_ = locked; }
+    // The flags word of the keys held now.
+    std::uint64_t flags() const { return flagsWord(down_, capsLocked_); }
 
 private:
     KeyboardEvent eventFor(std::uint32_t type, unsigned evdevCode) const;

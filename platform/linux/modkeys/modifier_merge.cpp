@@ -1,5 +1,7 @@
 #include "platform/linux/modkeys/modifier_merge.h"
 
+#include "platform/linux/keys/keyboard_state.h"
+
 namespace keyturn::platform::modkeys {
 
 std::vector<ModifierRecord> ModifierMerge::add(int keyboard, const HeldKeys& held) {
@@ -20,9 +22,14 @@ std::vector<ModifierRecord> ModifierMerge::event(int keyboard, const input_event
         state.dropping = false;
         return change(keyboard, readHeld());
     }
-    const auto index = reportedKeyIndex(event.code);
-    if (event.type != EV_KEY || !index || (event.value != 0 && event.value != 1)) {
+    if (event.type != EV_KEY || (event.value != 0 && event.value != 1)) {
         return {};
+    }
+    const auto index = reportedKeyIndex(event.code);
+    if (!index) {
+        return event.value == 1 && keys::isKeyboardKey(event.code) && modifierHeld()
+                   ? std::vector<ModifierRecord>{{RecordKind::otherKeyDown, 0}}
+                   : std::vector<ModifierRecord>{};
     }
     HeldKeys held = state.held;
     held.set(*index, event.value == 1);
@@ -47,6 +54,12 @@ HeldKeys ModifierMerge::merged() const {
         held |= state.held;
     }
     return held;
+}
+
+bool ModifierMerge::modifierHeld() const {
+    HeldKeys held = merged();
+    held.reset(*reportedKeyIndex(KEY_CAPSLOCK));
+    return held.any();
 }
 
 std::vector<ModifierRecord> ModifierMerge::change(int keyboard, const HeldKeys& held) {

@@ -14,8 +14,10 @@ namespace keyturn::platform::modkeys {
 using HeldKeys = std::bitset<kReportedKeys.size()>;
 
 // The held reported keys of every open keyboard, merged as one keyboard: a key is down while
-// any keyboard holds it, and only a change of that gives a record. Every other key, and every
-// event that is not a key's, is dropped here. Keyboards are named by any number the caller
+// any keyboard holds it, and only a change of that gives a record. Every other key's press gives
+// the anonymous "another key went down" while one of the eight modifiers is held (on any
+// keyboard), and nothing otherwise; its repeats and releases, buttons, and every event that is
+// not a key's, are dropped here. Keyboards are named by any number the caller
 // chooses.
 class ModifierMerge {
 public:
@@ -37,6 +39,8 @@ private:
     };
 
     HeldKeys merged() const;
+    // Whether any keyboard holds one of the eight modifiers (Caps Lock is none).
+    bool modifierHeld() const;
     // Records the keyboard's new keys; the records of the merged keys that changed.
     std::vector<ModifierRecord> change(int keyboard, const HeldKeys& held);
     // The records from one merged state to another: releases first, each in the table's order

@@ -10,8 +10,8 @@ namespace keyturn::platform::modkeys {
 
 // What the modifier-key helper (orvane-keyturn-modkeys) tells the program, one fixed-size record
 // at a time on a socket of the program's. A record names one of the keys below by its place in
-// the table, never by a key code: no other key exists in this format, and a record carries no
-// time, count or keyboard.
+// the table, never by a key code; every other key is at most "another key went down", without
+// saying which, and only while a modifier is held. A record carries no time, count or keyboard.
 
 // The keys the helper reports: the eight modifiers, each with its side, and Caps Lock.
 inline constexpr std::array<std::uint16_t, 9> kReportedKeys = {
@@ -33,6 +33,9 @@ enum class RecordKind : std::uint8_t {
     resumed = 4,
     // Set-up is done: the keys held at the start were sent as presses before this record.
     ready = 5,
+    // A key that is none of the table's went down (not a repeat) while one of the eight
+    // modifiers was held; value 0. Never sent at other times.
+    otherKeyDown = 6,
 };
 
 struct ModifierRecord {

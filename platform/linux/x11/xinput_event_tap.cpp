@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
+#include <optional>
 
 #include "platform/linux/keys/key_codes.h"
 #include "platform/linux/keys/keyboard_state.h"
@@ -12,6 +13,25 @@
 namespace keyturn::platform::x11 {
 
 namespace {
+
+// X's numbers of the wheel's "buttons": up, down, left, right. A scroll is no click.
+constexpr int kFirstWheelButton = 4;
+constexpr int kLastWheelButton = 7;
+
+// The event type of a press of X's button number; none for the wheel.
+std::optional<std::uint32_t> mouseDownType(int button) {
+    if (button >= kFirstWheelButton && button <= kLastWheelButton) {
+        return std::nullopt;
+    }
+    switch (button) {
+        case Button1:
+            return kEventTypeLeftMouseDown;
+        case Button3:
+            return kEventTypeRightMouseDown;
+        default:
+            return kEventTypeOtherMouseDown;
+    }
+}
 
 class XInputEventTapPort : public EventTapPort {
 public:
@@ -39,7 +59,7 @@ public:
         }
         // The state query above is the last round trip: nothing can wait in Xlib's queue
         // once the selection is sent.
-        selectRawKeys(enabled);
+        selectRawEvents(enabled);
     }
 
 private:
@@ -49,11 +69,15 @@ private:
                (xkbState.locked_mods & LockMask) != 0;
     }
 
-    void selectRawKeys(bool enabled) {
+    // Button presses are selected only when asked for: every click wakes the program then.
+    void selectRawEvents(bool enabled) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         if (enabled) {
             XISetMask(bits, XI_RawKeyPress);
             XISetMask(bits, XI_RawKeyRelease);
+            if ((eventMask_ & kMouseDownEventMask) != 0) {
+                XISetMask(bits, XI_RawButtonPress);
+            }
         }
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         XISelectEvents(display_.get(), DefaultRootWindow(display_.get()), &mask, 1);
@@ -72,6 +96,8 @@ private:
         if (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease) {
             const auto& raw = *static_cast<const XIRawEvent*>(cookie.data);
             handleKey(static_cast<unsigned>(raw.detail), actionOf(cookie.evtype, raw.flags));
+        } else if (cookie.evtype == XI_RawButtonPress) {
+            handleButton(static_cast<const XIRawEvent*>(cookie.data)->detail);
         }
         XFreeEventData(display_.get(), &cookie);
     }
@@ -93,6 +119,15 @@ private:
         }
         const TapEvent tapEvent{event->keyCode, event->flags};
         callback_(event->type, &tapEvent);
+    }
+
+    void handleButton(int button) {
+        const auto type = mouseDownType(button);
+        if (!type || !keys::inEventMask(eventMask_, *type)) {
+            return;
+        }
+        const TapEvent tapEvent{0, state_.flags()};
+        callback_(*type, &tapEvent);
     }
 
     DisplayPtr display_;
