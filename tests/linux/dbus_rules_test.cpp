@@ -81,7 +81,7 @@ TEST_F(PrivateBus, NoCallStartsAServiceThatIsNotRunning) {
 
     fcitx5::Fcitx5Provider fcitx5(bus);
     EXPECT_EQ(fcitx5.enabledKeyboardInputSources(), std::nullopt);
-    EXPECT_NE(fcitx5.selectInputSource({0, "fcitx5:keyboard-us", {}, {}}), 0);
+    EXPECT_NE(fcitx5.selectInputSource({0, "fcitx5:keyboard-us", {}, {}, {}}), 0);
     dbus::BoundedCalls other(bus, "example.Other", "/", "example.Other");
     EXPECT_EQ(other.call("Anything"), std::nullopt);
 

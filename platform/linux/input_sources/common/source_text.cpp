@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& parts) {
 InputSource sourceNamed(std::string_view prefix, const std::string& name, std::uint64_t handle,
                         bool layout) {
     return {handle, std::string(prefix) + name, kTISCategoryKeyboardInputSource,
-            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode};
+            layout ? kTISTypeKeyboardLayout : kTISTypeKeyboardInputMode, std::nullopt};
 }
 
 std::string nameAfter(std::string_view prefix, const InputSource& source) {

@@ -30,7 +30,10 @@ GnomeInputSources::GnomeInputSources()
           QDBusConnection::sessionBus(), kExtensionService, kExtensionPath, kExtensionInterface)),
       changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionService,
                                                    kExtensionPath, kExtensionInterface, "Changed",
-                                                   [this](const QDBusMessage&) { forget(); })),
+                                                   [this](const QDBusMessage&) {
+                                                       forget();
+                                                       tellCurrent();
+                                                   })),
       extensionWatch_(dbus::watchName(QDBusConnection::sessionBus(), kExtensionService,
                                       [this] { forget(); })) {}
 

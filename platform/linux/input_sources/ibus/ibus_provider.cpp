@@ -72,6 +72,9 @@ IbusProvider::IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> 
             const auto arguments = message.arguments();
             if (!arguments.isEmpty()) {
                 current_ = arguments.first().toString().toStdString();
+                if (currentChanged_) {
+                    currentChanged_(currentKeyboardInputSource());
+                }
             }
         });
 }
@@ -95,6 +98,11 @@ std::optional<std::vector<InputSource>> IbusProvider::enabledKeyboardInputSource
 
 std::optional<InputSource> IbusProvider::currentKeyboardInputSource() {
     return current_ ? std::optional(engineNamed(*current_, 0)) : std::nullopt;
+}
+
+void IbusProvider::watchCurrentInputSource(
+    std::function<void(const std::optional<InputSource>&)> changed) {
+    currentChanged_ = std::move(changed);
 }
 
 std::optional<std::string> IbusProvider::globalEngine() {

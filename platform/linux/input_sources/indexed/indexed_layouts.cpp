@@ -6,7 +6,7 @@ namespace {
 
 InputSource layoutSource(const LayoutSnapshot& snapshot, std::size_t index) {
     return {index, snapshot.identifiers[index], kTISCategoryKeyboardInputSource,
-            kTISTypeKeyboardLayout};
+            kTISTypeKeyboardLayout, std::nullopt};
 }
 
 }  // namespace
@@ -23,6 +23,17 @@ void IndexedLayouts::activated(unsigned index) {
         snapshot_->active = index;
     } else {
         forget();
+    }
+}
+
+void IndexedLayouts::watchCurrentInputSource(
+    std::function<void(const std::optional<InputSource>&)> changed) {
+    currentChanged_ = std::move(changed);
+}
+
+void IndexedLayouts::tellCurrent() {
+    if (currentChanged_) {
+        currentChanged_(currentKeyboardInputSource());
     }
 }
 

@@ -42,6 +42,7 @@ std::optional<UnixSocket> SwayKeyboardLayouts::subscribeToInputEvents() {
 
 void SwayKeyboardLayouts::takeEvents(std::string_view) {
     forget();
+    tellCurrent();
 }
 
 std::optional<LayoutSnapshot> SwayKeyboardLayouts::readSnapshot() {
