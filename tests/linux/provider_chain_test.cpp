@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/switch_budget.h"
 #include "serve_event_loop.h"
 
 namespace keyturn::platform::input_sources {
@@ -196,6 +197,8 @@ public:
         int selectionsWaiting = 0;
         int selectionsLetGo = 0;
         std::atomic<bool> showLate = false;
+        // Whether every selection had to end by the deadline its listing had.
+        std::atomic<bool> oneDeadline = true;
 
         void letOneGo() {
             const std::lock_guard lock(mutex);
@@ -211,12 +214,14 @@ public:
     explicit GatedProvider(Gate& gate) : gate_(gate) {}
 
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override {
+        listedBy_ = callDeadline();
         return std::vector<InputSource>{source("g:a", 0), source("g:b", 1)};
     }
     std::optional<InputSource> currentKeyboardInputSource() override {
         return source(current_ == 0 ? "g:a" : "g:b", current_);
     }
     int selectInputSource(const InputSource& selected) override {
+        gate_.oneDeadline = gate_.oneDeadline && listedBy_ == callDeadline();
         std::unique_lock lock(gate_.mutex);
         const int turn = ++gate_.selectionsWaiting;
         gate_.opened.wait(lock, [&] { return gate_.selectionsLetGo >= turn; });
@@ -241,6 +246,7 @@ private:
     }
 
     Gate& gate_;
+    Deadline listedBy_;
     std::uint64_t current_ = 0;
     std::function<void(const std::optional<InputSource>&)> changed_;
     QObject context_;
@@ -310,6 +316,7 @@ TEST_F(ProviderChainTest, TheMainLoopRunsWhileASelectionWaitsAndRequestsRunInTur
     ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.heard.size() == 4; }, kLimit));
     EXPECT_EQ(gated.heard, (std::vector<std::string>{"selected g:b", "current g:b", "selected g:a",
                                                      "current g:a"}));
+    EXPECT_TRUE(gated.gate.oneDeadline) << "each switch has one budget for all its calls";
 }
 
 TEST_F(ProviderChainTest, ASelectionThatShowsAfterItsSwitchFailedIsSaid) {
