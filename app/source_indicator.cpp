@@ -36,7 +36,6 @@ void AppController::followCurrentInputSource() {
             appController->currentInputSourceChanged(source);
         }
     });
-    currentInputSourceChanged(service.currentKeyboardInputSource());
 }
 
 void AppController::currentInputSourceChanged(const std::optional<platform::InputSource>& source) {

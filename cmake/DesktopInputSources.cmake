@@ -7,7 +7,7 @@ keyturn_input_source(indexed PUBLIC keyturn_platform_api)
 # What sway's and Hyprland's IPC share: Unix sockets with deadlines, event streams, and the
 # layouts of a compositor read, selected and watched through them.
 keyturn_input_source(sockets PUBLIC keyturn_platform_api keyturn_linux_loop keyturn_linux_indexed
-  Qt6::Core)
+  keyturn_linux_common Qt6::Core)
 
 keyturn_input_source(kde PROVIDER PUBLIC keyturn_linux_dbus keyturn_linux_indexed
   PRIVATE keyturn_linux_posix)

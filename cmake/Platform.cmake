@@ -66,7 +66,7 @@ endfunction()
 keyturn_input_source(common PUBLIC keyturn_platform_api PRIVATE keyturn_linux_posix)
 
 # What the D-Bus providers share: calls bounded in time, name presence, signals.
-keyturn_input_source(dbus PUBLIC keyturn_platform_api Qt6::DBus)
+keyturn_input_source(dbus PUBLIC keyturn_platform_api keyturn_linux_common Qt6::DBus)
 set_target_properties(keyturn_linux_dbus PROPERTIES AUTOMOC ON)
 
 keyturn_input_source(fcitx5 PROVIDER PUBLIC keyturn_linux_dbus PRIVATE keyturn_linux_common)
@@ -78,7 +78,8 @@ include(cmake/DesktopInputSources.cmake)
 keyturn_input_source(ibus PROVIDER PUBLIC keyturn_linux_dbus keyturn_linux_loop
   PRIVATE keyturn_linux_common keyturn_linux_sockets keyturn_linux_posix PkgConfig::GIO)
 
-keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11 PRIVATE PkgConfig::X11LIBS)
+keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11
+  PRIVATE keyturn_linux_common PkgConfig::X11LIBS)
 
 file(GLOB input_sources_sources CONFIGURE_DEPENDS platform/linux/input_sources/*.cpp)
 add_library(keyturn_linux_input_sources STATIC ${input_sources_sources})

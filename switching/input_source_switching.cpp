@@ -1,6 +1,8 @@
 #include "switching/input_source_switching.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +57,43 @@ std::string_view textOrEmpty(const std::optional<std::string>& field) {
     return field ? std::string_view(*field) : std::string_view();
 }
 
+// Of the enabled sources that are text input sources, the one after the current one.
+std::optional<platform::InputSource> nextTextInputSource(
+    const std::vector<platform::InputSource>& enabled,
+    const std::optional<platform::InputSource>& current) {
+    std::vector<platform::InputSource> candidates;
+    for (const platform::InputSource& source : enabled) {
+        if (isTextInputSource(source)) {
+            candidates.push_back(source);
+        }
+    }
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    return std::move(candidates[nextCandidateIndex(candidates, current)]);
+}
+
+void logSwitchOutcome(const platform::SwitchOutcome& outcome) {
+    switch (outcome.kind) {
+        case platform::SwitchOutcome::Kind::unavailable:
+            logDebug(logTr("log.inputSourcesUnavailable"));
+            return;
+        case platform::SwitchOutcome::Kind::nothingToChoose:
+            logDebug(logTr("log.noTextInputSources"));
+            return;
+        case platform::SwitchOutcome::Kind::failed:
+            logDebug(logTr("log.inputSourceSwitchFailed", {std::to_string(outcome.status)}));
+            return;
+        case platform::SwitchOutcome::Kind::selected: {
+            const platform::InputSource& selected = *outcome.source;
+            logDebug(logTr("log.inputSourceSwitched",
+                           textArguments(selected.identifier.value_or(kUnknownIdentifier))));
+            announceSelectedInputSource(selected);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void requestInputSourceSwitch(std::function<std::string()> reason, const std::string& source) {
@@ -64,35 +103,14 @@ void requestInputSourceSwitch(std::function<std::string()> reason, const std::st
 }
 
 bool selectNextInputSource() {
-    platform::InputSourceService& service = *platform::backend().inputSources;
-    std::optional<std::vector<platform::InputSource>> listed =
-        service.enabledKeyboardInputSources();
-    if (!listed) {
-        logDebug(logTr("log.inputSourcesUnavailable"));
-        return false;
-    }
-    std::vector<platform::InputSource> candidates;
-    candidates.reserve(listed->size());
-    for (platform::InputSource& source : *listed) {
-        if (isTextInputSource(source)) {
-            candidates.push_back(std::move(source));
-        }
-    }
-    if (candidates.empty()) {
-        logDebug(logTr("log.noTextInputSources"));
-        return false;
-    }
-    const platform::InputSource& next =
-        candidates[nextCandidateIndex(candidates, service.currentKeyboardInputSource())];
-    const int status = service.selectInputSource(next);
-    if (status != 0) {
-        logDebug(logTr("log.inputSourceSwitchFailed", {std::to_string(status)}));
-        return false;
-    }
-    logDebug(logTr("log.inputSourceSwitched",
-                   textArguments(next.identifier.value_or(kUnknownIdentifier))));
-    announceSelectedInputSource(next);
-    return true;
+    // Set when the outcome comes before the service returns.
+    auto known = std::make_shared<std::optional<bool>>();
+    platform::backend().inputSources->switchInputSource(
+        nextTextInputSource, [known](const platform::SwitchOutcome& outcome) {
+            logSwitchOutcome(outcome);
+            *known = outcome.kind == platform::SwitchOutcome::Kind::selected;
+        });
+    return known->value_or(true);
 }
 
 bool isTextInputSource(const platform::InputSource& source) {

@@ -7,6 +7,7 @@ namespace keyturn::platform {
 namespace {
 NoticeSink* installedSink = nullptr;
 std::vector<Notice> keptNotices;
+thread_local std::function<void(Notice)> forwardOfThisThread;
 }  // namespace
 
 void installNoticeSink(NoticeSink* sink) {
@@ -22,11 +23,19 @@ void installNoticeSink(NoticeSink* sink) {
 }
 
 void postNotice(Notice notice) {
+    if (forwardOfThisThread) {
+        forwardOfThisThread(std::move(notice));
+        return;
+    }
     if (installedSink == nullptr) {
         keptNotices.push_back(std::move(notice));
         return;
     }
     installedSink->notice(notice);
+}
+
+void forwardNoticesOfThisThread(std::function<void(Notice)> forward) {
+    forwardOfThisThread = std::move(forward);
 }
 
 }  // namespace keyturn::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ public:
 // backend can report what it found before the core is ready to log. Main thread only.
 void installNoticeSink(NoticeSink* sink);
 
-// Hands the notice to the installed sink, or keeps it until one is installed. Main thread only.
+// Hands the notice to the installed sink, or keeps it until one is installed. On a thread that
+// named a way to the main thread (below) it goes that way instead.
 void postNotice(Notice notice);
+
+// From now on, the notices posted on the calling thread (not the main one) are handed to
+// forward, which brings them to the main thread to be posted there, in their order.
+void forwardNoticesOfThisThread(std::function<void(Notice)> forward);
 
 }  // namespace keyturn::platform

@@ -165,6 +165,27 @@ int FakeInputSourceService::selectInputSource(const InputSource& source) {
     return selectStatus;
 }
 
+void FakeInputSourceService::switchInputSource(InputSourceChooser choose,
+                                               std::function<void(const SwitchOutcome&)> done) {
+    if (!deferSwitches) {
+        InputSourceService::switchInputSource(std::move(choose), std::move(done));
+        return;
+    }
+    deferredSwitches.push_back([this, choose = std::move(choose), done = std::move(done)] {
+        done(switchThrough(*this, choose));
+    });
+}
+
+bool FakeInputSourceService::finishDeferredSwitch() {
+    if (deferredSwitches.empty()) {
+        return false;
+    }
+    const std::function<void()> run = std::move(deferredSwitches.front());
+    deferredSwitches.pop_front();
+    run();
+    return true;
+}
+
 InputSource& FakeInputSourceService::addLayout(std::optional<std::string> identifier) {
     if (!sources) {
         sources.emplace();

@@ -130,6 +130,12 @@ public:
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     int selectInputSource(const InputSource& source) override;
+    // At once, unless deferSwitches: then the switch waits, whole, until finishDeferredSwitch,
+    // as on a service that switches on a thread of its own.
+    void switchInputSource(InputSourceChooser choose,
+                           std::function<void(const SwitchOutcome&)> done) override;
+    // Runs the oldest waiting switch and calls it back; false when none waits.
+    bool finishDeferredSwitch();
     void combinationChosen(const std::string& shiftRawValue,
                            const std::string& key2RawValue) override {
         combinations.push_back(shiftRawValue + "+" + key2RawValue);
@@ -137,6 +143,7 @@ public:
     void watchCurrentInputSource(
         std::function<void(const std::optional<InputSource>&)> changed) override {
         watcher = std::move(changed);
+        watcher(currentKeyboardInputSource());
     }
     // Adds an ordinary keyboard layout with the given identifier.
     InputSource& addLayout(std::optional<std::string> identifier);
@@ -147,6 +154,8 @@ public:
     // The handle of the current source; none means the service reports no current source.
     std::optional<std::uint64_t> currentHandle;
     int selectStatus = 0;
+    bool deferSwitches = false;
+    std::deque<std::function<void()>> deferredSwitches;
     std::vector<std::uint64_t> selected;
     // Each combination told, as "<shift raw value>+<second key raw value>".
     std::vector<std::string> combinations;

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_backend.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -35,8 +37,19 @@ namespace keyturn::platform {
 namespace {
 
 // Nothing else may run on a connection that is gone, not even a destructor: the output of the
-// turn and our line are written, then the process ends at once.
+// turn and our line are written, then the process ends at once. Lines are written on the main
+// thread alone: another thread (the input sources') hands the end to it and waits for it, as
+// Xlib's handler must not return.
 [[noreturn]] void endOnLostDisplay(loop::StandardOutputWriter& output, const std::string& display) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            application, [&output, display] { endOnLostDisplay(output, display); },
+            Qt::QueuedConnection);
+        for (;;) {
+            pause();
+        }
+    }
     postNotice({"log.displayConnectionLost", {display}});
     output.flush();
     std::_Exit(1);

@@ -143,5 +143,31 @@ TEST_F(EngineTest, RequestRunsLaterAndARefusalStillStartsTheInterval) {
     EXPECT_EQ(platform.inputSources.selected, (std::vector<std::uint64_t>{2}));
 }
 
+// A service that switches on a thread of its own: the request line comes at once, each
+// outcome line when its switch ends, and a request made while one waits switches from the
+// source current when it runs.
+TEST_F(EngineTest, OutcomesComeWhenTheirSwitchEndsInTheOrderAsked) {
+    installArgumentTable();
+    platform.inputSources.addLayout("A");
+    platform.inputSources.addLayout("B");
+    platform.inputSources.currentHandle = 1;
+    platform.inputSources.deferSwitches = true;
+
+    requestInputSourceSwitch([] { return std::string("first"); }, "EventTap");
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"log.requestSwitch EventTap|first"}));
+    platform.clock.advanceMilliseconds(300);
+    requestInputSourceSwitch([] { return std::string("second"); }, "EventTap");
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"log.requestSwitch EventTap|second"}));
+    EXPECT_TRUE(platform.inputSources.selected.empty());
+
+    ASSERT_TRUE(platform.inputSources.finishDeferredSwitch());
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"log.inputSourceSwitched B"}));
+    platform.inputSources.selectStatus = -50;
+    ASSERT_TRUE(platform.inputSources.finishDeferredSwitch());
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"log.inputSourceSwitchFailed -50"}));
+    EXPECT_EQ(platform.inputSources.selected, (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_FALSE(platform.inputSources.finishDeferredSwitch());
+}
+
 }  // namespace
 }  // namespace keyturn::testing

@@ -105,6 +105,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"log.noTextInputSources", 0},
     {"log.inputSourceSwitched", 1},
     {"log.inputSourceSwitchFailed", 1},
+    {"log.inputSourceSelectedLate", 1},
     {"log.inputSourcesChosen", 2},
     {"log.inputSourcesUnknownChoice", 2},
     {"log.fcitx5HotKeyClash", 2},
@@ -145,7 +146,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"reason.orderInsensitive", 1},
     {"reason.diagnosticsButton", 0},
 };
-static_assert(std::size(kCatalogue) == 117);
+static_assert(std::size(kCatalogue) == 118);
 
 const std::set<std::string> kLanguageCodes = {"en", "zh-Hans", "ja", "ko", "de", "fr"};
 

@@ -157,7 +157,7 @@ TEST(KdeSwitching, TheChainFollowsTheServiceLeavingAndComingBack) {
     platform::input_sources::ProviderChain chain(
         platform::input_sources::sessionCandidates(kResources), std::nullopt);
     session.useProvider(chain);
-    ASSERT_EQ(chain.chosenName(), "kde");
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return chain.chosenName() == "kde"; }));
     ASSERT_EQ(session.switchFromUi(), "switched kde:de(nodeadkeys)");
 
     setKwinLayouts("us", "", 1);

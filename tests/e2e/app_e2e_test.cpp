@@ -132,6 +132,10 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
         auto& app = startApp(c.user, c.withDisplay, c.changes);
 
         ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        // The input sources are chosen on a thread of their own, once the loop runs.
+        for (const std::string& line : c.chosen) {
+            ASSERT_TRUE(app.waitForLine(line, kLimit)) << app.errorOutput();
+        }
         auto lines = app.lineTexts();
         // This machine may or may not let the monitor read the keyboards; with none yet the
         // monitor says it waits for one.
@@ -146,12 +150,12 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
             monitorLines = {direct, english("log.globalMonitorStarted")};
         }
         // No tray host runs here: the status item says it waits for one.
-        std::vector<std::string> expected = c.chosen;
-        expected.insert(expected.end(),
-                        {english("log.statusItemWaitingForTray"),
-                         english("log.inputMonitoringHint"), english("log.launchAtLoginEnabled")});
+        std::vector<std::string> expected{english("log.statusItemWaitingForTray"),
+                                          english("log.inputMonitoringHint"),
+                                          english("log.launchAtLoginEnabled")};
         expected.insert(expected.end(), monitorLines.begin(), monitorLines.end());
         expected.insert(expected.end(), {english(c.tapKey), startedLine()});
+        expected.insert(expected.end(), c.chosen.begin(), c.chosen.end());
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
     }

@@ -149,13 +149,15 @@ protected:
 TEST_F(Fcitx5E2eTest, NamesItsInputMethodsAndTheHotKeyClashThenCyclesThroughThemAndWraps) {
     auto& app = startApp();
 
+    // Chosen on the chain's own thread, after start-up: the clash is said right after.
+    const std::string clash = english(
+        "log.fcitx5HotKeyClash",
+        {"Control+Shift_L, Control+Shift_R", "EnumerateForwardKeys, EnumerateBackwardKeys"});
+    ASSERT_TRUE(app.waitForLine(clash, kLimit));
     const auto lines = app.lineTexts();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], kFcitx5Chosen);
-    EXPECT_EQ(lines[1],
-              english("log.fcitx5HotKeyClash", {"Control+Shift_L, Control+Shift_R",
-                                                "EnumerateForwardKeys, EnumerateBackwardKeys"}));
-    EXPECT_EQ(lines.back(), kStarted);
+    const auto chosenLine = std::find(lines.begin(), lines.end(), kFcitx5Chosen);
+    ASSERT_NE(chosenLine, lines.end());
+    EXPECT_EQ(*std::next(chosenLine), clash);
 
     // Each outcome beside what fcitx5 itself then says is current.
     std::vector<std::string> seen;
@@ -282,7 +284,7 @@ const std::string kIbusChosen = chosen("IBus engines", "xkb:us::eng, xkb:de::deu
 
 TEST_F(IbusE2eTest, NamesThePreloadedEnginesThenCyclesThroughThemAndWraps) {
     auto& app = startApp();
-    EXPECT_EQ(app.lineTexts().front(), kIbusChosen);
+    EXPECT_TRUE(app.waitForLine(kIbusChosen, kLimit));
 
     // No engine is current at first: the first one comes first.
     EXPECT_EQ(chords(4), (std::vector<std::string>{
@@ -346,7 +348,7 @@ TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
     ibus_.pause();
     EXPECT_FALSE(candidate.present());
     auto& app = startApp();
-    EXPECT_EQ(app.lineTexts().front(), kXkbChosen);
+    EXPECT_TRUE(app.waitForLine(kXkbChosen, kLimit));
     ibus_.resume();
     EXPECT_TRUE(candidate.present());
 }
@@ -397,7 +399,7 @@ TEST_F(InputMethodE2eTest, AGroupPutBackByAnotherClientIsAFailedSwitchNeverASwit
     ASSERT_TRUE(keyboard_.connected());
     keyboard_.lockGroup(0);
     auto& app = startApp();
-    EXPECT_EQ(app.lineTexts().front(), kXkbChosen);
+    EXPECT_TRUE(app.waitForLine(kXkbChosen, kLimit));
 
     {
         GroupPutBack putBack;

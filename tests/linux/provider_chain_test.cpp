@@ -3,37 +3,44 @@
 
 #include "platform/linux/input_sources/provider_chain.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/switch_budget.h"
+#include "serve_event_loop.h"
 
 namespace keyturn::platform::input_sources {
 namespace {
 
-// A provider that lists "<name>:a" and "<name>:b" and records what it was told.
+// A provider that lists "<name>:a" and "<name>:b" and says what it was told in notices, which
+// reach the main thread in order with the chain's own.
 class ScriptedProvider : public InputSourceProvider {
 public:
-    ScriptedProvider(std::string name, std::vector<std::string>& told)
-        : name_(std::move(name)), told_(told) {}
+    explicit ScriptedProvider(std::string name) : name_(std::move(name)) {}
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override {
         return std::vector<InputSource>{{0, name_ + ":a", {}, {}, {}},
                                         {1, name_ + ":b", {}, {}, {}}};
     }
     std::optional<InputSource> currentKeyboardInputSource() override { return std::nullopt; }
     int selectInputSource(const InputSource& source) override {
-        told_.push_back(name_ + " select " + source.identifier.value_or(""));
+        postNotice({name_ + " select " + source.identifier.value_or(""), {}});
         return 0;
     }
     void combinationChosen(const std::string& shift, const std::string& key2) override {
-        told_.push_back(name_ + " combination " + shift + "+" + key2);
+        postNotice({name_ + " combination " + shift + "+" + key2, {}});
     }
 
 private:
     std::string name_;
-    std::vector<std::string>& told_;
 };
 
 class NoWatch : public PresenceWatch {};
@@ -57,7 +64,7 @@ struct ScriptedSession : NoticeSink {
                 .name = name,
                 .description = name + " sources",
                 .present = [this, name] { return present[name]; },
-                .make = [this, name] { return std::make_unique<ScriptedProvider>(name, told); },
+                .make = [name] { return std::make_unique<ScriptedProvider>(name); },
                 .watch =
                     [this, name](std::function<void()> changed) {
                         watches[name] = std::move(changed);
@@ -73,7 +80,21 @@ struct ScriptedSession : NoticeSink {
     std::vector<std::string> told;
 };
 
-TEST(ProviderChainTest, ChoosesTheFirstPresentOrTheForcedOneAndSaysWhichWithItsSources) {
+// Waits for the work queued on the chain's thread so far, then runs on the main thread what
+// that work sent back.
+void settle(ProviderChain& chain) {
+    chain.currentKeyboardInputSource();
+    QCoreApplication::processEvents();
+}
+
+class ProviderChainTest : public ::testing::Test {
+    int argc_ = 1;
+    char name_[16] = "provider_chain";
+    char* argv_[1] = {name_};
+    QCoreApplication application_{argc_, argv_};
+};
+
+TEST_F(ProviderChainTest, ChoosesTheFirstPresentOrTheForcedOneAndSaysWhichWithItsSources) {
     struct Case {
         const char* name;
         std::map<std::string, bool> present;
@@ -106,6 +127,7 @@ TEST(ProviderChainTest, ChoosesTheFirstPresentOrTheForcedOneAndSaysWhichWithItsS
         session.present = c.present;
 
         ProviderChain chain(session.candidates({"fcitx5", "ibus", "xkb"}), c.forced);
+        settle(chain);
 
         EXPECT_EQ(chain.chosenName(), c.chosen);
         EXPECT_EQ(session.told, c.told);
@@ -116,8 +138,8 @@ TEST(ProviderChainTest, ChoosesTheFirstPresentOrTheForcedOneAndSaysWhichWithItsS
 
 // Each step: a service appears or leaves and its watch fires; the chain's choice after it and
 // what was told (notices, and the combination to a provider made anew).
-TEST(ProviderChainTest,
-     ChoosesAgainWhenAWatchedServiceAppearsOrLeavesAndTellsTheNewOneTheCombination) {
+TEST_F(ProviderChainTest,
+       ChoosesAgainWhenAWatchedServiceAppearsOrLeavesAndTellsTheNewOneTheCombination) {
     struct Step {
         const char* name;
         const char* service;
@@ -149,6 +171,7 @@ TEST(ProviderChainTest,
     session.present = {{"xkb", true}};
     ProviderChain chain(session.candidates({"fcitx5", "ibus", "xkb"}), std::nullopt);
     chain.combinationChosen("AnyShift", "ControlAny");
+    settle(chain);
     EXPECT_EQ(chain.chosenName(), "xkb");
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -156,10 +179,156 @@ TEST(ProviderChainTest,
         session.present[step.service] = step.present;
 
         session.watches.at(step.service)();
+        settle(chain);
 
         EXPECT_EQ(chain.chosenName(), step.chosen);
         EXPECT_EQ(session.told, step.told);
     }
+}
+
+// A provider of "g:a" and "g:b" whose selections wait until the test lets them go, one by
+// one. A selection set to show late fails, and its source becomes current once the provider's
+// loop turns, as a service that was slow to answer switches after all and says so.
+class GatedProvider : public InputSourceProvider {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        int selectionsWaiting = 0;
+        int selectionsLetGo = 0;
+        std::atomic<bool> showLate = false;
+        // Whether every selection had to end by the deadline its listing had.
+        std::atomic<bool> oneDeadline = true;
+
+        void letOneGo() {
+            const std::lock_guard lock(mutex);
+            ++selectionsLetGo;
+            opened.notify_all();
+        }
+        int waiting() {
+            const std::lock_guard lock(mutex);
+            return selectionsWaiting;
+        }
+    };
+
+    explicit GatedProvider(Gate& gate) : gate_(gate) {}
+
+    std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override {
+        listedBy_ = callDeadline();
+        return std::vector<InputSource>{source("g:a", 0), source("g:b", 1)};
+    }
+    std::optional<InputSource> currentKeyboardInputSource() override {
+        return source(current_ == 0 ? "g:a" : "g:b", current_);
+    }
+    int selectInputSource(const InputSource& selected) override {
+        gate_.oneDeadline = gate_.oneDeadline && listedBy_ == callDeadline();
+        std::unique_lock lock(gate_.mutex);
+        const int turn = ++gate_.selectionsWaiting;
+        gate_.opened.wait(lock, [&] { return gate_.selectionsLetGo >= turn; });
+        if (gate_.showLate) {
+            QTimer::singleShot(0, &context_, [this, selected] {
+                current_ = selected.handle;
+                changed_(currentKeyboardInputSource());
+            });
+            return kSelectionFailed;
+        }
+        current_ = selected.handle;
+        return 0;
+    }
+    void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) override {
+        changed_ = std::move(changed);
+    }
+
+private:
+    static InputSource source(const char* identifier, std::uint64_t handle) {
+        return {handle, identifier, kTISCategoryKeyboardInputSource, kTISTypeKeyboardLayout, {}};
+    }
+
+    Gate& gate_;
+    Deadline listedBy_;
+    std::uint64_t current_ = 0;
+    std::function<void(const std::optional<InputSource>&)> changed_;
+    QObject context_;
+};
+
+// The chain with the gated provider, and what came back to the main thread in order: the
+// notices, each switch's outcome and each current source the watcher was told.
+struct GatedChain : NoticeSink {
+    GatedChain() : chain(candidates(), std::nullopt) {
+        installNoticeSink(this);
+        chain.watchCurrentInputSource([this](const std::optional<InputSource>& current) {
+            heard.push_back("current " + current->identifier.value_or(""));
+        });
+    }
+    ~GatedChain() override { installNoticeSink(nullptr); }
+
+    std::vector<ProviderCandidate> candidates() {
+        return {{
+            .name = "gated",
+            .description = "gated sources",
+            .present = [] { return true; },
+            .make = [this] { return std::make_unique<GatedProvider>(gate); },
+            .watch = nullptr,
+        }};
+    }
+    void notice(const Notice& notice) override {
+        if (notice.key != "log.inputSourcesChosen") {
+            heard.push_back(notice.key + " " + notice.arguments.front());
+        }
+    }
+    // Asks for a switch to the source after the current one.
+    void switchToNext() {
+        chain.switchInputSource(
+            [](const std::vector<InputSource>& enabled, const std::optional<InputSource>& current) {
+                return enabled[(current->handle + 1) % enabled.size()];
+            },
+            [this](const SwitchOutcome& outcome) {
+                const bool selected = outcome.kind == SwitchOutcome::Kind::selected;
+                heard.push_back((selected ? "selected " : "failed ") +
+                                outcome.source->identifier.value_or(""));
+            });
+    }
+
+    GatedProvider::Gate gate;
+    std::vector<std::string> heard;
+    ProviderChain chain;
+};
+
+constexpr auto kLimit = std::chrono::seconds(10);
+
+TEST_F(ProviderChainTest, TheMainLoopRunsWhileASelectionWaitsAndRequestsRunInTurnFromThenCurrent) {
+    GatedChain gated;
+
+    gated.switchToNext();
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.gate.waiting() == 1; }, kLimit));
+    gated.switchToNext();
+    bool posted = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { posted = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return posted; }, kLimit));
+    EXPECT_TRUE(gated.heard.empty());
+    EXPECT_EQ(gated.gate.waiting(), 1) << "the second switch began before the first ended";
+
+    gated.gate.letOneGo();
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.gate.waiting() == 2; }, kLimit));
+    gated.gate.letOneGo();
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.heard.size() == 4; }, kLimit));
+    EXPECT_EQ(gated.heard, (std::vector<std::string>{"selected g:b", "current g:b", "selected g:a",
+                                                     "current g:a"}));
+    EXPECT_TRUE(gated.gate.oneDeadline) << "each switch has one budget for all its calls";
+}
+
+TEST_F(ProviderChainTest, ASelectionThatShowsAfterItsSwitchFailedIsSaid) {
+    GatedChain gated;
+    gated.gate.showLate = true;
+    gated.gate.letOneGo();
+
+    gated.switchToNext();
+
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.heard.size() == 3; }, kLimit));
+    EXPECT_EQ(gated.heard, (std::vector<std::string>{
+                               "failed g:b", "log.inputSourceSelectedLate g:b", "current g:b"}));
 }
 
 }  // namespace

@@ -13,11 +13,14 @@ namespace keyturn::platform::input_sources {
 // and serves every request through the one it chose.
 //
 // Every provider keeps to these rules: identifiers are "<provider>:<name>"; a selection is
-// read back and one that did not take returns a non-zero status, never 0; no call blocks the
-// main thread for longer than kLongestCallMilliseconds.
+// read back and one that did not take returns a non-zero status, never 0; no call waits
+// longer than kLongestCallMilliseconds, nor past the deadline of the switch it is part of
+// (SwitchBudget). A provider is made, called and destroyed on the chain's provider thread,
+// and calls back (watchCurrentInputSource, from its service's change notices) on that thread.
 using InputSourceProvider = InputSourceService;
 
-// The longest any provider may keep the main thread waiting for its service.
+// The longest any provider may keep its thread waiting for its service, and the budget of one
+// whole switch.
 inline constexpr int kLongestCallMilliseconds = 250;
 
 // Status of a selection whose service did not answer, refused, or did not take it.
@@ -37,9 +40,10 @@ struct ProviderCandidate {
     // What its sources are, for the start-up line and the help, e.g. "fcitx5 input methods".
     std::string description;
     // Whether this session has the provider's service right now; cheap, never blocks longer
-    // than kLongestCallMilliseconds.
+    // than kLongestCallMilliseconds. Asked on the provider thread.
     std::function<bool()> present;
-    // Makes the provider; called only after present() said yes (or when it is forced).
+    // Makes the provider, on the provider thread; called only after present() said yes (or
+    // when it is forced).
     std::function<std::unique_ptr<InputSourceProvider>()> make;
     // Optional: starts watching the service appear or leave; calls changed() on the main thread
     // each time, so the chain can choose again. Without it the provider is never re-chosen.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QThread>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +18,14 @@ namespace keyturn::platform::input_sources {
 // when made and again whenever a watched service appears or leaves, and each choice is posted
 // as the notice "log.inputSourcesChosen" with the provider's description and its sources.
 // With no provider every list and current source is none and every selection fails.
+//
+// The providers live on a thread of the chain's own, with its own event loop: choosing,
+// making, every call and every notice of a provider happen there, so a service that is slow
+// or stopped never holds the main thread. Work reaches that thread one piece at a time, in
+// the order asked for, each in a turn of its loop of its own; results, notices and the
+// current-source watcher come back to the main thread in order. A switch whose selection was
+// reported failed but shows later as the provider's current source is posted as the notice
+// "log.inputSourceSelectedLate".
 class ProviderChain : public InputSourceService {
 public:
     // forced: the name of the candidate to use whatever is present (KEYTURN_INPUT_SOURCES);
@@ -21,26 +33,70 @@ public:
     ProviderChain(std::vector<ProviderCandidate> candidates, std::optional<std::string> forced);
     ~ProviderChain() override;
 
+    // These three wait on the main thread for the work queued before them and their own: for
+    // tests and tools; the switch path never uses them.
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     int selectInputSource(const InputSource& source) override;
+
+    // Returns at once; the whole switch has one time budget, kLongestCallMilliseconds.
+    void switchInputSource(InputSourceChooser choose,
+                           std::function<void(const SwitchOutcome&)> done) override;
     // Kept, so a provider chosen later hears of it too.
     void combinationChosen(const std::string& shiftRawValue,
                            const std::string& key2RawValue) override;
+    // Told of the provider's change notices and of the chain's own switches.
+    void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) override;
 
-    // The name of the candidate serving now; empty when none does.
+    // The name of the candidate serving, as last heard on the main thread; empty when none
+    // does (or before the first choice came back).
     const std::string& chosenName() const { return chosenName_; }
 
 private:
+    // On the provider thread.
     void choose();
     void serviceChanged(const std::string& name);
     const ProviderCandidate* candidateToUse() const;
+    SwitchOutcome switchHere(const InputSourceChooser& choose);
+    void currentChanged(const std::optional<InputSource>& current);
+    // Calls the current-source watcher on the main thread.
+    // Reads the provider's current source and tells the watcher; on the provider thread.
+    void tellCurrent();
+    void tellWatcher(std::optional<InputSource> current);
+    void runNext();
+    void scheduleNext();
 
+    // From the main thread: queues work for the provider thread.
+    void submit(std::function<void()> work);
+    // Queues work and waits for its result.
+    template <typename Result>
+    Result waitFor(std::function<Result()> work);
+    // From the provider thread: runs work on the main thread, after what was sent before.
+    void toMain(std::function<void()> work);
+
+    // Lives on the main thread: what the provider thread sends comes through it, and dies
+    // with it.
+    QObject mainSide_;
+    QThread thread_;
+    // Lives on the provider thread: what the main thread sends goes through it.
+    std::unique_ptr<QObject> providerSide_;
+
+    // Provider thread only.
     std::vector<ProviderCandidate> candidates_;
     std::optional<std::string> forced_;
     std::unique_ptr<InputSourceProvider> provider_;
-    std::string chosenName_;
+    std::string providerName_;
     std::optional<std::pair<std::string, std::string>> combination_;
+    // The identifier of the source whose switch last failed, until it shows or another
+    // switch took.
+    std::optional<std::string> failedSelection_;
+    std::deque<std::function<void()>> queue_;
+    bool runScheduled_ = false;
+
+    // Main thread only.
+    std::string chosenName_;
+    std::function<void(const std::optional<InputSource>&)> currentWatcher_;
     // Last, so no watch calls back into a chain that is partly gone.
     std::vector<std::unique_ptr<PresenceWatch>> watches_;
 };

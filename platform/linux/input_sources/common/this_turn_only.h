@@ -7,8 +7,8 @@
 
 namespace keyturn::platform::input_sources {
 
-// A value that lasts until the main loop next turns: what the calls of one switch (all made in
-// one turn) share, and the next switch finds gone.
+// A value that lasts until the event loop of its thread next turns: what the calls of one switch
+// (all made in one turn of the provider thread's loop) share, and the next switch finds gone.
 template <typename T>
 class ThisTurnOnly {
 public:

@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 
-#include "platform/linux/input_sources/input_source_provider.h"
+#include "platform/linux/input_sources/common/switch_budget.h"
 
 namespace keyturn::platform::input_sources::dbus {
 
@@ -21,7 +21,8 @@ BoundedCalls::Reply BoundedCalls::call(const QString& method, const QList<QVaria
 
 std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Call>& calls) {
     std::vector<Reply> replies(calls.size());
-    if (notAnswering_.kept() || !connection_.isConnected()) {
+    const int timeout = millisecondsUntil(callDeadline());
+    if (notAnswering_.kept() || !connection_.isConnected() || timeout == 0) {
         return replies;
     }
     std::vector<QDBusPendingCall> pending;
@@ -31,7 +32,7 @@ std::vector<BoundedCalls::Reply> BoundedCalls::callTogether(const std::vector<Ca
         message.setArguments(call.arguments);
         // A service that is not running stays so: a stopped input method is not ours to start.
         message.setAutoStartService(false);
-        pending.push_back(connection_.asyncCall(message, kLongestCallMilliseconds));
+        pending.push_back(connection_.asyncCall(message, timeout));
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
         pending[i].waitForFinished();

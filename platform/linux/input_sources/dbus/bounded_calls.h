@@ -11,8 +11,9 @@
 
 namespace keyturn::platform::input_sources::dbus {
 
-// Method calls on one object of one service that never keep the main thread waiting longer
-// than kLongestCallMilliseconds, and never start the service through bus activation. A service that
+// Method calls on one object of one service that never keep their thread waiting longer
+// than kLongestCallMilliseconds (nor past the deadline of the switch it runs, see
+// SwitchBudget), and never start the service through bus activation. A service that
 // did not answer in time is not asked again until the main loop has turned, so one switch (a few
 // calls in one turn) waits at most once; the next switch tries again.
 class BoundedCalls {

@@ -31,7 +31,10 @@ GnomeInputSources::GnomeInputSources()
           QDBusConnection::sessionBus(), kExtensionService, kExtensionPath, kExtensionInterface)),
       changed_(std::make_unique<dbus::SignalRelay>(QDBusConnection::sessionBus(), kExtensionService,
                                                    kExtensionPath, kExtensionInterface, "Changed",
-                                                   [this](const QDBusMessage&) { forget(); })),
+                                                   [this](const QDBusMessage&) {
+                                                       forget();
+                                                       tellCurrent();
+                                                   })),
       extensionWatch_(
           dbus::watchName(QDBusConnection::sessionBus(), kExtensionService, [this] { forget(); })),
       names_("", [this](const std::vector<std::string>&) { return shellNames(); }) {}

@@ -52,16 +52,19 @@ HyprlandKeyboardLayouts::HyprlandKeyboardLayouts(HyprlandSockets sockets)
 // Only the unfinished line is kept, and only up to kLongestEventLine: the rest of a longer
 // one is skipped up to its newline.
 void HyprlandKeyboardLayouts::takeEvents(std::string_view bytes) {
+    bool layoutsChanged = false;
     for (auto end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
         if (!skippingLine_) {
             partialLine_.append(bytes.substr(0, end));
-            if (changesLayouts(partialLine_)) {
-                forget();
-            }
+            layoutsChanged = layoutsChanged || changesLayouts(partialLine_);
         }
         partialLine_.clear();
         skippingLine_ = false;
         bytes.remove_prefix(end + 1);
+    }
+    if (layoutsChanged) {
+        forget();
+        tellCurrent();
     }
     if (skippingLine_) {
         return;

@@ -85,6 +85,9 @@ IbusProvider::IbusProvider(QDBusConnection bus, std::unique_ptr<PreloadEngines> 
             const auto arguments = message.arguments();
             if (!arguments.isEmpty()) {
                 current_ = arguments.first().toString().toStdString();
+                if (currentChanged_) {
+                    currentChanged_(currentKeyboardInputSource());
+                }
             }
         });
 }
@@ -136,6 +139,11 @@ std::optional<std::map<std::string, std::string>> IbusProvider::longNames(
         }
     }
     return names;
+}
+
+void IbusProvider::watchCurrentInputSource(
+    std::function<void(const std::optional<InputSource>&)> changed) {
+    currentChanged_ = std::move(changed);
 }
 
 std::optional<std::string> IbusProvider::globalEngine() {

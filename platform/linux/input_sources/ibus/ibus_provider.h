@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     // "Cannot find engine" and every other refusal, no answer in time, or a read-back that
     // names another engine: kSelectionFailed.
     int selectInputSource(const InputSource& source) override;
+    // Told from the daemon's GlobalEngineChanged.
+    void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) override;
 
 private:
     std::optional<std::string> globalEngine();
@@ -43,6 +47,7 @@ private:
     dbus::BoundedCalls properties_;
     std::unique_ptr<PreloadEngines> engines_;
     std::optional<std::string> current_;
+    std::function<void(const std::optional<InputSource>&)> currentChanged_;
     std::unique_ptr<dbus::SignalRelay> engineChanges_;
     SourceNames names_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     std::optional<std::vector<InputSource>> enabledKeyboardInputSources() override;
     std::optional<InputSource> currentKeyboardInputSource() override;
     int selectInputSource(const InputSource& source) override;
+    void watchCurrentInputSource(
+        std::function<void(const std::optional<InputSource>&)> changed) override;
 
 protected:
     // Asks the service for its layouts and the active one; none when it gives no answer.
@@ -51,11 +54,15 @@ protected:
     // The service says the layout at index is now active and its list is unchanged: the kept
     // list stays, with that layout active (dropped when index is not in it).
     void activated(unsigned index);
+    // The service reported a change of its active layout: tells the watcher the current source
+    // (read again when the snapshot was dropped).
+    void tellCurrent();
 
 private:
     const std::optional<LayoutSnapshot>& snapshot();
 
     std::optional<LayoutSnapshot> snapshot_;
+    std::function<void(const std::optional<InputSource>&)> currentChanged_;
 };
 
 }  // namespace keyturn::platform::input_sources

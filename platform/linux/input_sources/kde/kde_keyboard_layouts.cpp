@@ -98,6 +98,7 @@ void KdeKeyboardLayouts::takeLayoutChanged(const QDBusMessage& message) {
     } else {
         forget();
     }
+    tellCurrent();
 }
 
 // The list and the active layout in one wait.

@@ -1,6 +1,5 @@
 #include "platform/linux/input_sources/sockets/compositor_layouts.h"
 
-#include <chrono>
 #include <utility>
 
 #include "platform/api/notices.h"
@@ -17,8 +16,7 @@ Deadline CompositorLayouts::turnDeadline() {
     if (const auto& kept = turnDeadline_.kept()) {
         return *kept;
     }
-    return turnDeadline_.keep(std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(kLongestCallMilliseconds));
+    return turnDeadline_.keep(callDeadline());
 }
 
 void CompositorLayouts::reportFailure(const std::string& request, const std::string& why) const {

@@ -24,12 +24,12 @@ struct KeyboardLayouts {
 };
 
 // A compositor's layouts through its IPC sockets, by index: all exchanges of one turn of the
-// event loop (a switch's list, current, selection and read-back) share one deadline,
-// kLongestCallMilliseconds after the first of them, so a silent compositor holds a switch no
-// longer than that; a selection answered without the new state (so a read follows it);
-// failures said as "<service> <request>: <why>"; and an event stream that drops the snapshot
-// when it starts, when it ends (the compositor closed it, or it flooded and was dropped, said
-// in a failure line), and on the events that matter.
+// event loop (a switch's list, current, selection and read-back) share one deadline, the
+// switch's own (or kLongestCallMilliseconds after the first of them outside a switch), so a
+// silent compositor holds a switch no longer than that; a selection answered without the new state
+// (so a read follows it); failures said as "<service> <request>: <why>"; and an event stream that
+// drops the snapshot when it starts, when it ends (the compositor closed it, or it flooded and was
+// dropped, said in a failure line), and on the events that matter.
 class CompositorLayouts : public IndexedLayouts {
 public:
     ~CompositorLayouts() override;

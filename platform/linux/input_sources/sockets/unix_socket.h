@@ -7,9 +7,9 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace keyturn::platform::input_sources {
+#include "platform/linux/input_sources/common/switch_budget.h"
 
-using Deadline = std::chrono::steady_clock::time_point;
+namespace keyturn::platform::input_sources {
 
 // The longest reply a compositor's socket may send; a longer one is refused unread, as it can
 // only be a fault, and reading it would hold the event loop and memory.

@@ -44,6 +44,7 @@ std::optional<UnixSocket> SwayKeyboardLayouts::subscribeToInputEvents() {
 
 void SwayKeyboardLayouts::takeEvents(std::string_view) {
     forget();
+    tellCurrent();
 }
 
 std::optional<LayoutSnapshot> SwayKeyboardLayouts::readSnapshot() {
