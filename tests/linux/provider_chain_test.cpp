@@ -252,6 +252,8 @@ private:
     QObject context_;
 };
 
+constexpr auto kLimit = std::chrono::seconds(10);
+
 // The chain with the gated provider, and what came back to the main thread in order: the
 // notices, each switch's outcome and each current source the watcher was told.
 struct GatedChain : NoticeSink {
@@ -262,6 +264,15 @@ struct GatedChain : NoticeSink {
         });
     }
     ~GatedChain() override { installNoticeSink(nullptr); }
+
+    // Serves the loop until the watcher has been told the source current at the start (once
+    // for the choice, once for the watch), then forgets that.
+    bool started() {
+        const bool told =
+            testing::serveEventLoopUntil([this] { return heard.size() == 2; }, kLimit);
+        heard.clear();
+        return told;
+    }
 
     std::vector<ProviderCandidate> candidates() {
         return {{
@@ -295,10 +306,9 @@ struct GatedChain : NoticeSink {
     ProviderChain chain;
 };
 
-constexpr auto kLimit = std::chrono::seconds(10);
-
 TEST_F(ProviderChainTest, TheMainLoopRunsWhileASelectionWaitsAndRequestsRunInTurnFromThenCurrent) {
     GatedChain gated;
+    ASSERT_TRUE(gated.started());
 
     gated.switchToNext();
     ASSERT_TRUE(testing::serveEventLoopUntil([&] { return gated.gate.waiting() == 1; }, kLimit));
@@ -321,6 +331,7 @@ TEST_F(ProviderChainTest, TheMainLoopRunsWhileASelectionWaitsAndRequestsRunInTur
 
 TEST_F(ProviderChainTest, ASelectionThatShowsAfterItsSwitchFailedIsSaid) {
     GatedChain gated;
+    ASSERT_TRUE(gated.started());
     gated.gate.showLate = true;
     gated.gate.letOneGo();
 

@@ -27,6 +27,17 @@ void IndexedLayouts::activated(unsigned index) {
     }
 }
 
+void IndexedLayouts::watchCurrentInputSource(
+    std::function<void(const std::optional<InputSource>&)> changed) {
+    currentChanged_ = std::move(changed);
+}
+
+void IndexedLayouts::tellCurrent() {
+    if (currentChanged_) {
+        currentChanged_(currentKeyboardInputSource());
+    }
+}
+
 std::optional<std::vector<InputSource>> IndexedLayouts::enabledKeyboardInputSources() {
     const auto& current = snapshot();
     if (!current) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <string>
 
+#include "platform/linux/input_sources/common/switch_budget.h"
 #include "platform/linux/input_sources/xkb/keymap_names.h"
 #include "platform/linux/x11/x_event_queue.h"
 
@@ -126,9 +127,9 @@ void XkbGroupsProvider::takeQueuedEvents() {
 bool XkbGroupsProvider::takeEventsUntil(Clock::time_point deadline) {
     const int descriptor = ConnectionNumber(display_.get());
     while (XEventsQueued(display_.get(), QueuedAlready) == 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int left = millisecondsUntil(deadline);
         pollfd connection{descriptor, POLLIN, 0};
-        if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0) {
+        if (left == 0 || poll(&connection, 1, left) <= 0) {
             return false;
         }
         XEventsQueued(display_.get(), QueuedAfterReading);
@@ -166,8 +167,7 @@ std::optional<InputSource> XkbGroupsProvider::currentKeyboardInputSource() {
 }
 
 bool XkbGroupsProvider::lockTook(unsigned target) {
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(kLongestCallMilliseconds);
+    const auto deadline = callDeadline();
     while (lockedGroup_ != target) {
         if (!takeEventsUntil(deadline)) {
             return false;
