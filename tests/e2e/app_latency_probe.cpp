@@ -262,7 +262,7 @@ bool measureContender(const std::string& displayName, Samples& samples,
 // The moment the first line containing text was read, among those after the first `from`
 // lines; none when none came within the limit.
 std::optional<ProbeClock::time_point> lineContaining(ChildProcess& app, std::size_t from,
-                                                    const std::string& text) {
+                                                     const std::string& text) {
     for (std::size_t count = from + 1; app.waitForLineCount(count, kLimit); ++count) {
         const ChildProcess::Line& line = app.lines()[count - 1];
         if (line.text.find(text) != std::string::npos) {
@@ -327,8 +327,8 @@ bool measureContenders(ChildProcess& app, const std::string& appDisplayName,
         }
         second.setKeymap("");
 
-        ChildProcess minimal(self,
-                             {{"DISPLAY", second.name()}, {"KEYTURN_PROBE_ROLE", "minimal-client"}});
+        ChildProcess minimal(
+            self, {{"DISPLAY", second.name()}, {"KEYTURN_PROBE_ROLE", "minimal-client"}});
         if (!minimal.waitForLine("ready", kLimit)) {
             std::cerr << "app_latency_probe: the minimal client did not start\n";
             return false;
