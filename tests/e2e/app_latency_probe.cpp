@@ -9,6 +9,10 @@
 // --diagnostics opens the Diagnostics window first, as a user does: the tray icon's menu (a
 // trayer on the display), About, then its Diagnostics button.
 //
+// --key-after-chord times something else: whether a switch holds the application's loop. Left
+// Option goes down 3 ms after the chord's Control, and the time is that from its press to the
+// application's state line showing it (read from its standard output).
+//
 // The application runs on the display given; the server's toggle (grp:ctrl_shift_toggle) and
 // the minimal client (this program started with --minimal-client: XInput2 raw events, then
 // XkbLockGroup of the next group, no toolkit and no round trip) take turns on a second Xvfb
@@ -64,6 +68,10 @@ constexpr int kShiftL = 50;
 constexpr int kShiftR = 62;
 constexpr int kControlL = 37;
 constexpr int kControlR = 105;
+constexpr int kAltL = 64;
+// How long after the chord's Control the key whose handling is timed goes down.
+constexpr auto kKeyAfterChord = 3ms;
+constexpr int kKeysAfterChord = 60;
 
 // ---- The minimal client ----
 
@@ -251,7 +259,100 @@ bool measureContender(const std::string& displayName, Samples& samples,
     return true;
 }
 
-int runProbe(bool withDiagnostics) {
+// The moment the first line containing text was read, among those after the first `from`
+// lines; none when none came within the limit.
+std::optional<ProbeClock::time_point> lineContaining(ChildProcess& app, std::size_t from,
+                                                     const std::string& text) {
+    for (std::size_t count = from + 1; app.waitForLineCount(count, kLimit); ++count) {
+        const ChildProcess::Line& line = app.lines()[count - 1];
+        if (line.text.find(text) != std::string::npos) {
+            return line.readAt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Times the handling of a key pressed kKeyAfterChord after each chord's switch was asked for.
+void measureKeyAfterChord(ChildProcess& app, const std::string& displayName) {
+    TestXClient keys(displayName);
+    Samples samples;
+    for (int i = 0; i < kKeysAfterChord; ++i) {
+        keys.key(kShiftL, true);
+        std::this_thread::sleep_for(kHumanTiming.hold);
+        keys.key(kControlL, true);
+        std::this_thread::sleep_for(kKeyAfterChord);
+        app.readAvailable();
+        const std::size_t before = app.lines().size();
+        keys.key(kAltL, true);
+        const auto pressed = ProbeClock::now();
+        const auto handled = lineContaining(app, before, "LeftOption=Pressed");
+        if (handled) {
+            samples.microseconds.push_back(
+                std::chrono::duration<double, std::micro>(*handled - pressed).count());
+        } else {
+            ++samples.missed;
+        }
+        for (const int key : {kAltL, kControlL, kShiftL}) {
+            keys.key(static_cast<unsigned>(key), false);
+        }
+        std::this_thread::sleep_for(kGap);
+        app.readAvailable();
+    }
+    std::printf("Left Option pressed %lld ms after the chord's Control, its state line read:\n",
+                static_cast<long long>(kKeyAfterChord.count()));
+    report("key after chord", samples);
+}
+
+// Times the application's switches beside the server's toggle and the minimal client.
+bool measureContenders(ChildProcess& app, const std::string& appDisplayName,
+                       const SecondServer& second, bool withDiagnostics) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    Samples ofApp;
+    Samples ofServer;
+    Samples ofMinimal;
+    long appMilliseconds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        app.readAvailable();
+        const long before = cpuMilliseconds(app.pid());
+        // Its output is read after each switch, so that the pipe never fills.
+        if (!measureContender(appDisplayName, ofApp, [&] { app.readAvailable(); })) {
+            return false;
+        }
+        appMilliseconds += cpuMilliseconds(app.pid()) - before;
+        app.readAvailable();
+
+        second.setKeymap("grp:ctrl_shift_toggle");
+        if (!measureContender(second.name(), ofServer, [] {})) {
+            return false;
+        }
+        second.setKeymap("");
+
+        ChildProcess minimal(
+            self, {{"DISPLAY", second.name()}, {"KEYTURN_PROBE_ROLE", "minimal-client"}});
+        if (!minimal.waitForLine("ready", kLimit)) {
+            std::cerr << "app_latency_probe: the minimal client did not start\n";
+            return false;
+        }
+        if (!measureContender(second.name(), ofMinimal, [] {})) {
+            return false;
+        }
+    }
+    std::printf(
+        "Diagnostics window: %s; Shift held %lld ms before Control, %lld ms between "
+        "chords\n",
+        withDiagnostics ? "open" : "closed", static_cast<long long>(kHumanTiming.hold.count()),
+        static_cast<long long>(kGap.count()));
+    report("application", ofApp);
+    report("server toggle", ofServer);
+    report("minimal client", ofMinimal);
+    printRatios(ofApp, ofServer, ofMinimal);
+    const auto chords = static_cast<double>(kRounds * (kHumanTiming.samples + 1));
+    std::printf("application CPU time per chord (press and release): %.2f ms\n",
+                static_cast<double>(appMilliseconds) / chords);
+    return true;
+}
+
+int runProbe(bool withDiagnostics, bool keyAfterChord) {
     TestScreen screen;
     // Other programs start servers on this machine too: a display number taken by another
     // server at the same moment gives one that does not answer; then again.
@@ -291,49 +392,11 @@ int runProbe(bool withDiagnostics) {
             std::cerr << "app_latency_probe: the Diagnostics window did not open\n";
             return 1;
         }
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        Samples ofApp;
-        Samples ofServer;
-        Samples ofMinimal;
-        long appMilliseconds = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            app.readAvailable();
-            const long before = cpuMilliseconds(app.pid());
-            // Its output is read after each switch, so that the pipe never fills.
-            if (!measureContender(appDisplayName, ofApp, [&] { app.readAvailable(); })) {
-                return 1;
-            }
-            appMilliseconds += cpuMilliseconds(app.pid()) - before;
-            app.readAvailable();
-
-            second.setKeymap("grp:ctrl_shift_toggle");
-            if (!measureContender(second.name(), ofServer, [] {})) {
-                return 1;
-            }
-            second.setKeymap("");
-
-            ChildProcess minimal(
-                self, {{"DISPLAY", second.name()}, {"KEYTURN_PROBE_ROLE", "minimal-client"}});
-            if (!minimal.waitForLine("ready", kLimit)) {
-                std::cerr << "app_latency_probe: the minimal client did not start\n";
-                return 1;
-            }
-            if (!measureContender(second.name(), ofMinimal, [] {})) {
-                return 1;
-            }
+        if (keyAfterChord) {
+            measureKeyAfterChord(app, appDisplayName);
+        } else if (!measureContenders(app, appDisplayName, second, withDiagnostics)) {
+            return 1;
         }
-        std::printf(
-            "Diagnostics window: %s; Shift held %lld ms before Control, %lld ms between "
-            "chords\n",
-            withDiagnostics ? "open" : "closed", static_cast<long long>(kHumanTiming.hold.count()),
-            static_cast<long long>(kGap.count()));
-        report("application", ofApp);
-        report("server toggle", ofServer);
-        report("minimal client", ofMinimal);
-        printRatios(ofApp, ofServer, ofMinimal);
-        const auto chords = static_cast<double>(kRounds * (kHumanTiming.samples + 1));
-        std::printf("application CPU time per chord (press and release): %.2f ms\n",
-                    static_cast<double>(appMilliseconds) / chords);
         status = app.waitForExit(0ms).has_value() ? 1 : 0;
     }
     trayHost.reset();
@@ -351,6 +414,6 @@ int main(int argc, char** argv) {
     }
     // A window that closes while the screen is searched (the menu) is no reason to stop.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool withDiagnostics = argc > 1 && std::string(argv[1]) == "--diagnostics";
-    return keyturn::testing::runProbe(withDiagnostics);
+    const std::string option = argc > 1 ? argv[1] : "";
+    return keyturn::testing::runProbe(option == "--diagnostics", option == "--key-after-chord");
 }
