@@ -3,13 +3,17 @@
 # release of both, 250 ms apart), counted over CHORDS chords after start-up. Run it under the
 # test's private Xvfb, after building OrvaneKeyturn and keyturn_inject in build/:
 #
-#   tests/e2e/run_with_xvfb.sh bench/chord_costs.sh [CHORDS]
+#   tests/e2e/run_with_xvfb.sh bench/chord_costs.sh [CHORDS] [--no-note]
+#
+# --no-note turns off the note that names the source after each switch, to count the switch
+# alone.
 #
 # Allocations come from bench/allocation_counter.c, preloaded; system calls from strace -c -f
 # attached only while the chords are pressed. A measurement, not a test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 chords=${1:-40}
+note=${2:-}
 scratch=$(mktemp -d)
 app=""
 cleanup() {
@@ -23,6 +27,13 @@ trap cleanup EXIT
 
 cc -O2 -shared -fPIC -o "$scratch/allocation_counter.so" bench/allocation_counter.c
 mkdir -m 700 "$scratch/home"
+if [ "$note" = "--no-note" ]; then
+  mkdir -p "$scratch/home/config/OrvaneKeyturn"
+  cat >"$scratch/home/config/OrvaneKeyturn/defaults.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>SourceIndicatorEnabled</key><false/></dict></plist>
+PLIST
+fi
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" XDG_RUNTIME_DIR="$scratch/home" \
   LANG=en_US.UTF-8 DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" \
   LD_PRELOAD="$scratch/allocation_counter.so" \

@@ -209,11 +209,13 @@ int ProviderChain::selectInputSource(const InputSource& source) {
 void ProviderChain::switchInputSource(InputSourceChooser choose,
                                       std::function<void(const SwitchOutcome&)> done) {
     submit([this, choose = std::move(choose), done = std::move(done)] {
-        const SwitchOutcome outcome = switchHere(choose);
-        toMain([done, outcome] { done(outcome); });
-        if (outcome.kind == SwitchOutcome::Kind::selected) {
-            tellWatcher(outcome.source);
-        }
+        // One hop back for the outcome and, after a selection, the watcher.
+        toMain([this, done, outcome = switchHere(choose)] {
+            done(outcome);
+            if (outcome.kind == SwitchOutcome::Kind::selected && currentWatcher_) {
+                currentWatcher_(outcome.source);
+            }
+        });
     });
 }
 
