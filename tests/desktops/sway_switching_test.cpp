@@ -9,6 +9,7 @@
 #include "app_process.h"
 #include "desktop_session.h"
 #include "english_lines.h"
+#include "linux/serve_event_loop.h"
 #include "modkeys/helper_sandbox.h"
 #include "platform/linux/input_sources/sway/sway_inputs.h"
 #include "platform/linux/input_sources/sway/sway_keyboard_layouts.h"
@@ -91,6 +92,26 @@ TEST(SwaySwitching, ASelectionWhileTheListChangesReportsWhatSwayShows) {
     diagnosticLog.clear();
     const std::string next = session.switchFromUi();
     EXPECT_EQ(next, swayActive());
+}
+
+// A switch another program makes reaches whoever watches the current source (the status
+// item's tooltip), from sway's own input event.
+TEST(SwaySwitching, ASwitchMadeElsewhereIsToldToTheWatcher) {
+    setSwayLayouts("us,de,fr", 3);
+    auto provider = platform::input_sources::sway::swayCandidate().make();
+    std::vector<std::string> told;
+    provider->watchCurrentInputSource([&told](const std::optional<platform::InputSource>& current) {
+        told.push_back(current ? current->localizedName.value_or("") : "none");
+    });
+    ASSERT_TRUE(provider->currentKeyboardInputSource());
+
+    ASSERT_TRUE(run("swaymsg -q 'input \"0:0:virtual_keyboard\" xkb_switch_layout next'"));
+    const std::string shown = swayActive();
+    ASSERT_NE(shown, "switched sway:English (US)");
+    EXPECT_TRUE(serveEventLoopUntil(
+        [&] { return !told.empty() && "switched sway:" + told.back() == shown; },
+        std::chrono::seconds(10)))
+        << "told: " << (told.empty() ? "nothing" : told.back()) << ", sway shows " << shown;
 }
 
 // The program's test build that reads no keyboard itself, installed as the package installs
