@@ -38,8 +38,14 @@ void AppController::followCurrentInputSource() {
     });
 }
 
+// Our own switch is told twice, by its outcome and by the service's notice: the tooltip is
+// set again only when the name changed.
 void AppController::currentInputSourceChanged(const std::optional<platform::InputSource>& source) {
-    currentSourceName_ = shownName(source);
+    std::optional<std::string> name = shownName(source);
+    if (name == currentSourceName_) {
+        return;
+    }
+    currentSourceName_ = std::move(name);
     updateStatusItem();
 }
 

@@ -39,12 +39,12 @@ void runSwitchRequest(const std::function<std::string()>& reason, const std::str
 
 // The candidate after the current one; the first when the current one is not among them
 // (or the service names no current source at all).
-std::size_t nextCandidateIndex(const std::vector<platform::InputSource>& candidates,
+std::size_t nextCandidateIndex(const std::vector<const platform::InputSource*>& candidates,
                                const std::optional<platform::InputSource>& current) {
     if (current) {
         for (std::size_t index = 0; index < candidates.size(); ++index) {
             // Two missing identifiers match; a missing one never matches a present one.
-            if (candidates[index].identifier == current->identifier) {
+            if (candidates[index]->identifier == current->identifier) {
                 return (index + 1) % candidates.size();
             }
         }
@@ -61,16 +61,17 @@ std::string_view textOrEmpty(const std::optional<std::string>& field) {
 std::optional<platform::InputSource> nextTextInputSource(
     const std::vector<platform::InputSource>& enabled,
     const std::optional<platform::InputSource>& current) {
-    std::vector<platform::InputSource> candidates;
+    // Pointers, so that only the source chosen is copied.
+    std::vector<const platform::InputSource*> candidates;
     for (const platform::InputSource& source : enabled) {
         if (isTextInputSource(source)) {
-            candidates.push_back(source);
+            candidates.push_back(&source);
         }
     }
     if (candidates.empty()) {
         return std::nullopt;
     }
-    return std::move(candidates[nextCandidateIndex(candidates, current)]);
+    return *candidates[nextCandidateIndex(candidates, current)];
 }
 
 void logSwitchOutcome(const platform::SwitchOutcome& outcome) {
