@@ -123,6 +123,9 @@ TEST(DbusServices, OnlyTheOwnersSignalsCountAndAFloodOfThemLeavesTheProviderAnsw
 
         s.announce(*standIn, 2, Sender::owner, 20000);
         EXPECT_TRUE(comesToShow(*provider, s.identifiers[2]));
+        // The flood is over: the provider's connection has read all of it (on a busy machine
+        // reading it takes longer than a selection may), and it answers again.
+        roundTrip(providersBus(s.name));
         const auto sources = provider->enabledKeyboardInputSources();
         ASSERT_TRUE(sources && sources->size() == 3);
         EXPECT_EQ(provider->selectInputSource(sources->at(0)), 0);
