@@ -26,18 +26,15 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 
-# The session runs in PID, mount and network namespaces of its own. The network one keeps the
-# abstract sockets of its Xwayland (@/tmp/.X11-unix/X<n>, which X clients try first) apart from
-# those of X servers outside, which a private /tmp alone does not: a client outside could reach
-# the session's display by its number. With its own /proc (which the shell reads about itself)
-# when the script ends, the kernel ends every process the desktop started
+# The session runs in PID and mount namespaces of its own (with its own /proc, which the shell
+# reads about itself): when the script ends, the kernel ends every process the desktop started
 # (GNOME Shell's IBus daemon and accessibility bus, KWin's helpers), wherever they were
 # reparented, before the session's directory is removed. unshare ignores SIGTERM, so a stop from
 # outside (a timeout) ends the namespace by killing unshare.
 if [ -z "${KEYTURN_TEST_SESSION_NAMESPACE:-}" ]; then
   session=$(mktemp -d /tmp/keyturn-desktop.XXXXXX)
   chmod 755 "$session"
-  KEYTURN_TEST_SESSION_NAMESPACE=$session unshare --pid --net --fork --kill-child --mount-proc \
+  KEYTURN_TEST_SESSION_NAMESPACE=$session unshare --pid --fork --kill-child --mount-proc \
     bash "$0" "$@" &
   namespace=$!
   trap 'kill -KILL "$namespace" 2>/dev/null' TERM INT
