@@ -468,7 +468,9 @@ TEST_F(AppE2eTest, TermIntAndHangUpQuitThroughTheEventLoopWithStatusZero) {
 
 // The X server goes away under the running program: our line, status 1.
 TEST_F(AppE2eTest, ALostXServerEndsWithItsLineAndStatusOne) {
-    ChildProcess server("Xvfb", {}, {"-displayfd", "1", "-nolisten", "tcp"});
+    // -noreset: the program's first connection (naming the server for its lock) is closed before
+    // Qt connects, and a server that resets when its last client leaves refuses Qt meanwhile.
+    ChildProcess server("Xvfb", {}, {"-displayfd", "1", "-noreset", "-nolisten", "tcp"});
     const auto number = server.waitForLine("", kLimit);
     ASSERT_TRUE(number) << server.errorOutput();
     const std::string display = ":" + *number;
