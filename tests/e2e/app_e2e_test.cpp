@@ -197,14 +197,21 @@ TEST_F(AppE2eTest, SwitchesToTheNextLayoutWhenTheCombinationIsPressed) {
     ASSERT_TRUE(keyboard.connected());
     keyboard.lockGroup(0);
     keyboard.watchGroupChanges();
-    startAppAndWait();
+    auto& app = startAppAndWait();
 
     keyboard.key(kShiftR, true);
     keyboard.key(kControlL, true);
     keyboard.key(kControlL, false);
     keyboard.key(kShiftR, false);
 
-    ASSERT_TRUE(keyboard.waitForGroupChange(kLimit));
+    ASSERT_TRUE(keyboard.waitForGroupChange(kLimit)) << [&] {
+        app.readAvailable();
+        std::string text;
+        for (const std::string& line : app.lineTexts()) {
+            text += line + "\n";
+        }
+        return text + app.errorOutput();
+    }();
     EXPECT_EQ(keyboard.lockedGroup(), 1u);
 }
 

@@ -57,8 +57,6 @@ public:
             state_ = keys::KeyboardState();
             state_.setCapsLocked(capsLocked());
         }
-        // The state query above is the last round trip: nothing can wait in Xlib's queue
-        // once the selection is sent.
         selectRawEvents(enabled);
     }
 
@@ -81,7 +79,11 @@ private:
         }
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         XISelectEvents(display_.get(), DefaultRootWindow(display_.get()), &mask, 1);
-        XFlush(display_.get());
+        // Synced, not only flushed: the server does not serve clients in the order they sent,
+        // so keys another client sends after we said we listen could come before the selection.
+        // What the sync's reading queued is taken now; the socket will not wake us for it.
+        XSync(display_.get(), False);
+        takeQueuedEvents(display_.get(), [this](XEvent& event) { handle(event.xcookie); });
     }
 
     void drain() {
