@@ -78,7 +78,7 @@ include(cmake/DesktopInputSources.cmake)
 keyturn_input_source(ibus PROVIDER PUBLIC keyturn_linux_dbus keyturn_linux_loop
   PRIVATE keyturn_linux_common keyturn_linux_sockets keyturn_linux_posix PkgConfig::GIO)
 
-keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11
+keyturn_input_source(xkb PROVIDER PUBLIC keyturn_linux_x11 keyturn_linux_loop Qt6::Core
   PRIVATE keyturn_linux_common PkgConfig::X11LIBS)
 
 file(GLOB input_sources_sources CONFIGURE_DEPENDS platform/linux/input_sources/*.cpp)

@@ -2,18 +2,32 @@
 
 namespace keyturn::platform {
 
-SwitchOutcome switchThrough(InputSourceService& service, const InputSourceChooser& choose) {
+std::variant<InputSource, SwitchOutcome> sourceToSelect(InputSourceService& service,
+                                                        const InputSourceChooser& choose) {
     const std::optional<std::vector<InputSource>> enabled = service.enabledKeyboardInputSources();
     if (!enabled) {
-        return {SwitchOutcome::Kind::unavailable, std::nullopt, 0};
+        return SwitchOutcome{SwitchOutcome::Kind::unavailable, std::nullopt, 0};
     }
     std::optional<InputSource> chosen = choose(*enabled, service.currentKeyboardInputSource());
     if (!chosen) {
-        return {SwitchOutcome::Kind::nothingToChoose, std::nullopt, 0};
+        return SwitchOutcome{SwitchOutcome::Kind::nothingToChoose, std::nullopt, 0};
     }
-    const int status = service.selectInputSource(*chosen);
+    return std::move(*chosen);
+}
+
+SwitchOutcome selectionOutcome(InputSource source, int status) {
     return {status == 0 ? SwitchOutcome::Kind::selected : SwitchOutcome::Kind::failed,
-            std::move(chosen), status};
+            std::move(source), status};
+}
+
+SwitchOutcome switchThrough(InputSourceService& service, const InputSourceChooser& choose) {
+    std::variant<InputSource, SwitchOutcome> chosen = sourceToSelect(service, choose);
+    if (auto* outcome = std::get_if<SwitchOutcome>(&chosen)) {
+        return std::move(*outcome);
+    }
+    InputSource& source = std::get<InputSource>(chosen);
+    const int status = service.selectInputSource(source);
+    return selectionOutcome(std::move(source), status);
 }
 
 }  // namespace keyturn::platform

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace keyturn::platform {
@@ -59,8 +60,16 @@ using InputSourceChooser = std::function<std::optional<InputSource>(
 
 class InputSourceService;
 
-// One switch through the service's own calls, on the calling thread: lists, reads the current
-// source, lets choose pick, selects (which reads the selection back).
+// The first half of a switch through the service's own calls: lists, reads the current source
+// and lets choose pick. The source to select, or the outcome when there is nothing to select.
+std::variant<InputSource, SwitchOutcome> sourceToSelect(InputSourceService& service,
+                                                        const InputSourceChooser& choose);
+
+// The outcome of selecting source with the status the selection returned.
+SwitchOutcome selectionOutcome(InputSource source, int status);
+
+// One switch through the service's own calls, on the calling thread: the source to select, then
+// its selection (which reads the selection back).
 SwitchOutcome switchThrough(InputSourceService& service, const InputSourceChooser& choose);
 
 class InputSourceService {

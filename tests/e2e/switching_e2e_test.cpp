@@ -6,7 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,35 @@ public:
 private:
     platform::x11::XInputEventTapService real_;
     platform::fake::FakeClock& clock_;
+};
+
+// The real XKB groups, counting the switches whose outcome has not come yet: a switch ends on
+// the loop, once the server has shown the new group for a while.
+class TrackedGroups : public platform::InputSourceService {
+public:
+    std::optional<std::vector<platform::InputSource>> enabledKeyboardInputSources() override {
+        return groups_.enabledKeyboardInputSources();
+    }
+    std::optional<platform::InputSource> currentKeyboardInputSource() override {
+        return groups_.currentKeyboardInputSource();
+    }
+    int selectInputSource(const platform::InputSource& source) override {
+        return groups_.selectInputSource(source);
+    }
+    void switchInputSource(platform::InputSourceChooser choose,
+                           std::function<void(const platform::SwitchOutcome&)> done) override {
+        ++pending;
+        groups_.switchInputSource(std::move(choose), [this, done = std::move(done)](
+                                                         const platform::SwitchOutcome& outcome) {
+            --pending;
+            done(outcome);
+        });
+    }
+
+    int pending = 0;
+
+private:
+    platform::input_sources::xkb::XkbGroupsProvider groups_;
 };
 
 // A key's press or release, or a click of a mouse button (a press and a release).
@@ -139,7 +170,7 @@ protected:
     }
 
     // Presses the keys, then runs the event loop until the tap has delivered each of them
-    // and the switches they asked for have run.
+    // and the switches they asked for have ended.
     void play(const std::vector<KeyStep>& keys) {
         int expected = taps.delivered;
         for (const KeyStep& step : keys) {
@@ -150,16 +181,22 @@ protected:
             }
             expected += deliveries(step);
         }
+        serveLoopUntil([&] { return taps.delivered >= expected && groups.pending == 0; });
+        ASSERT_EQ(taps.delivered, expected) << "the tap did not deliver every key";
+        ASSERT_EQ(groups.pending, 0) << "a switch did not end";
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the event loop until the condition holds, or for at most five seconds.
+    static void serveLoopUntil(const std::function<bool()>& condition) {
         bool gaveUp = false;
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, [&] { gaveUp = true; });
         deadline.start(5000);
-        while (taps.delivered < expected && !gaveUp) {
+        while (!condition() && !gaveUp) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        ASSERT_EQ(taps.delivered, expected) << "the tap did not deliver every key";
-        QCoreApplication::processEvents();
     }
 
     // The identifiers of the sources selected since the last call.
@@ -176,7 +213,8 @@ protected:
 
     platform::fake::FakeClock clock;
     CountingTapService taps{clock};
-    CaptureBackend backend{clock, taps};
+    TrackedGroups groups;
+    CaptureBackend backend{clock, taps, groups};
     TestXClient client;
 };
 
@@ -295,6 +333,25 @@ TEST_F(SwitchingEndToEndTest, CombinationSwitchesTheLayoutGroup) {
             EXPECT_EQ(takeSelected(), expected.selected);
         }
     }
+}
+
+// The switch sends the lock and returns; its outcome comes from the loop once the new group has
+// stayed through the put-back window, so nothing waits on the loop meanwhile.
+TEST_F(SwitchingEndToEndTest, AGroupSwitchReturnsBeforeItsReadBackWhichEndsOnTheLoop) {
+    setKeymap(kThreeLayouts);
+    client.lockGroup(0);
+    std::optional<platform::SwitchOutcome> outcome;
+
+    groups.switchInputSource([](const std::vector<platform::InputSource>& enabled,
+                                const std::optional<platform::InputSource>&) { return enabled[1]; },
+                             [&](const platform::SwitchOutcome& ended) { outcome = ended; });
+
+    EXPECT_FALSE(outcome.has_value()) << "the switch waited for its read-back";
+    serveLoopUntil([&] { return outcome.has_value(); });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->kind, platform::SwitchOutcome::Kind::selected);
+    EXPECT_EQ(outcome->source->identifier, "xkb:de");
+    EXPECT_EQ(client.lockedGroup(), 1u);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ struct ScriptedSession : NoticeSink {
     std::vector<std::string> told;
 };
 
+constexpr auto kLimit = std::chrono::seconds(10);
+
 // Waits for the work queued on the chain's thread so far, then runs on the main thread what
 // that work sent back.
 void settle(ProviderChain& chain) {
@@ -186,6 +188,49 @@ TEST_F(ProviderChainTest,
     }
 }
 
+// A provider that answers at once is made and called on the main thread, so its switch needs no
+// hop between threads; once a service of the provider thread is chosen instead, that one serves.
+TEST_F(ProviderChainTest, AProviderThatAnswersAtOnceServesFromTheMainThreadUntilAnotherIsChosen) {
+    ScriptedSession session;
+    session.present = {{"xkb", true}};
+    std::vector<ProviderCandidate> candidates = session.candidates({"ibus", "xkb"});
+    std::vector<QThread*> madeOn;
+    candidates[1].answersAtOnce = true;
+    candidates[1].make = [&madeOn, make = candidates[1].make] {
+        madeOn.push_back(QThread::currentThread());
+        return make();
+    };
+    std::vector<std::string> outcomes;
+    auto switchToFirst = [&](ProviderChain& chain) {
+        chain.switchInputSource([](const std::vector<InputSource>& enabled,
+                                   const std::optional<InputSource>&) { return enabled.front(); },
+                                [&](const SwitchOutcome& outcome) {
+                                    outcomes.push_back(outcome.source->identifier.value_or(""));
+                                });
+    };
+    ProviderChain chain(std::move(candidates), std::nullopt);
+    chain.combinationChosen("AnyShift", "ControlAny");
+    settle(chain);
+    EXPECT_EQ(chain.chosenName(), "xkb");
+    EXPECT_EQ(madeOn, std::vector<QThread*>{QThread::currentThread()});
+
+    switchToFirst(chain);
+    EXPECT_EQ(outcomes, std::vector<std::string>{"xkb:a"}) << "the switch went through a thread";
+
+    session.present["ibus"] = true;
+    session.watches.at("ibus")();
+    settle(chain);
+    EXPECT_EQ(chain.chosenName(), "ibus");
+    switchToFirst(chain);
+    ASSERT_TRUE(testing::serveEventLoopUntil([&] { return outcomes.size() == 2; }, kLimit));
+    EXPECT_EQ(outcomes.back(), "ibus:a");
+    EXPECT_EQ(session.told, (std::vector<std::string>{
+                                "log.inputSourcesChosen | xkb sources | a, b",
+                                "xkb combination AnyShift+ControlAny", "xkb select xkb:a",
+                                "log.inputSourcesChosen | ibus sources | a, b",
+                                "ibus combination AnyShift+ControlAny", "ibus select ibus:a"}));
+}
+
 // A provider of "g:a" and "g:b" whose selections wait until the test lets them go, one by
 // one. A selection set to show late fails, and its source becomes current once the provider's
 // loop turns, as a service that was slow to answer switches after all and says so.
@@ -251,8 +296,6 @@ private:
     std::function<void(const std::optional<InputSource>&)> changed_;
     QObject context_;
 };
-
-constexpr auto kLimit = std::chrono::seconds(10);
 
 // The chain with the gated provider, and what came back to the main thread in order: the
 // notices, each switch's outcome and each current source the watcher was told.

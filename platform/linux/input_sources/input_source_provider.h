@@ -15,8 +15,9 @@ namespace keyturn::platform::input_sources {
 // Every provider keeps to these rules: identifiers are "<provider>:<name>"; a selection is
 // read back and one that did not take returns a non-zero status, never 0; no call waits
 // longer than kLongestCallMilliseconds, nor past the deadline of the switch it is part of
-// (SwitchBudget). A provider is made, called and destroyed on the chain's provider thread,
-// and calls back (watchCurrentInputSource, from its service's change notices) on that thread.
+// (SwitchBudget). A provider is made, called and destroyed on one thread, the chain's provider
+// thread unless it answers at once (see ProviderCandidate), and calls back
+// (switchInputSource's done, watchCurrentInputSource) on that thread.
 using InputSourceProvider = InputSourceService;
 
 // The longest any provider may keep its thread waiting for its service, and the budget of one
@@ -48,6 +49,10 @@ struct ProviderCandidate {
     // Optional: starts watching the service appear or leave; calls changed() on the main thread
     // each time, so the chain can choose again. Without it the provider is never re-chosen.
     std::function<std::unique_ptr<PresenceWatch>(std::function<void()> changed)> watch;
+    // Whether its provider never waits on the switch path (it waits only for the X server,
+    // whose loss ends the program, and switches without waiting for the read-back): it is then
+    // made and called on the main thread, sparing each switch two hops between threads.
+    bool answersAtOnce = false;
 };
 
 }  // namespace keyturn::platform::input_sources

@@ -1,10 +1,10 @@
 #include "platform/linux/input_sources/provider_chain.h"
 
+#include <QCoreApplication>
 #include <future>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/common/source_text.h"
-#include "platform/linux/input_sources/common/switch_budget.h"
 #include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources {
@@ -27,6 +27,23 @@ void postChoice(const ProviderCandidate& candidate, InputSourceProvider& provide
         names.push_back(shortName(source));
     }
     postNotice({"log.inputSourcesChosen", {candidate.description, joined(names)}});
+}
+
+// Makes the candidate's provider on this thread and tells what a newly chosen provider is told:
+// the choice, in a notice with its sources, and the combination. None when it cannot be made.
+std::unique_ptr<ServedProvider> serve(
+    const ProviderCandidate& candidate,
+    const std::optional<std::pair<std::string, std::string>>& combination,
+    ServedProvider::CurrentWatcher told) {
+    std::unique_ptr<InputSourceProvider> provider = candidate.make();
+    if (!provider) {
+        return nullptr;
+    }
+    postChoice(candidate, *provider);
+    if (combination) {
+        provider->combinationChosen(combination->first, combination->second);
+    }
+    return std::make_unique<ServedProvider>(std::move(provider), std::move(told));
 }
 
 }  // namespace
@@ -68,8 +85,9 @@ ProviderChain::ProviderChain(std::vector<ProviderCandidate> candidates,
 // goes with mainSide_.
 ProviderChain::~ProviderChain() {
     watches_.clear();
+    mainServed_.reset();
     waitFor<bool>([this] {
-        provider_.reset();
+        served_.reset();
         return true;
     });
     thread_.quit();
@@ -136,50 +154,35 @@ void ProviderChain::serviceChanged(const std::string& name) {
 }
 
 void ProviderChain::choose() {
-    provider_.reset();
-    providerName_.clear();
-    failedSelection_.reset();
+    served_.reset();
     const ProviderCandidate* candidate = candidateToUse();
+    providerName_ = candidate != nullptr ? candidate->name : "";
+    servedOnMain_ = candidate != nullptr && candidate->answersAtOnce;
+    if (servedOnMain_) {
+        toMain([this, candidate] { serveOnMain(*candidate); });
+        return;
+    }
     if (candidate != nullptr) {
-        provider_ = candidate->make();
+        served_ =
+            serve(*candidate, combination_,
+                  [this](const std::optional<InputSource>& current) { tellWatcher(current); });
     }
-    if (provider_) {
-        providerName_ = candidate->name;
-        postChoice(*candidate, *provider_);
-        provider_->watchCurrentInputSource(
-            [this](const std::optional<InputSource>& current) { currentChanged(current); });
-        if (combination_) {
-            provider_->combinationChosen(combination_->first, combination_->second);
-        }
+    if (!served_) {
+        providerName_.clear();
     }
-    toMain([this, name = providerName_] { chosenName_ = name; });
+    toMain([this, name = providerName_] {
+        mainServed_.reset();
+        chosenName_ = name;
+    });
     tellCurrent();
 }
 
 void ProviderChain::tellCurrent() {
-    tellWatcher(provider_ ? provider_->currentKeyboardInputSource() : std::nullopt);
-}
-
-SwitchOutcome ProviderChain::switchHere(const InputSourceChooser& choose) {
-    if (!provider_) {
-        return {SwitchOutcome::Kind::unavailable, std::nullopt, 0};
+    if (servedOnMain_) {
+        toMain([this] { tellMainCurrent(); });
+        return;
     }
-    const SwitchBudget budget;
-    SwitchOutcome outcome = switchThrough(*provider_, choose);
-    if (outcome.kind == SwitchOutcome::Kind::failed) {
-        failedSelection_ = outcome.source->identifier;
-    } else if (outcome.kind == SwitchOutcome::Kind::selected) {
-        failedSelection_.reset();
-    }
-    return outcome;
-}
-
-void ProviderChain::currentChanged(const std::optional<InputSource>& current) {
-    if (current && failedSelection_ && current->identifier == *failedSelection_) {
-        failedSelection_.reset();
-        postNotice({"log.inputSourceSelectedLate", {current->identifier.value_or("")}});
-    }
-    tellWatcher(current);
+    tellWatcher(served_ ? served_->provider().currentKeyboardInputSource() : std::nullopt);
 }
 
 void ProviderChain::tellWatcher(std::optional<InputSource> current) {
@@ -190,41 +193,101 @@ void ProviderChain::tellWatcher(std::optional<InputSource> current) {
     });
 }
 
+void ProviderChain::serveOnMain(const ProviderCandidate& candidate) {
+    mainServed_ =
+        serve(candidate, mainCombination_, [this](const std::optional<InputSource>& current) {
+            if (currentWatcher_) {
+                currentWatcher_(current);
+            }
+        });
+    chosenName_ = mainServed_ ? candidate.name : "";
+    tellMainCurrent();
+}
+
+void ProviderChain::tellMainCurrent() {
+    if (currentWatcher_) {
+        currentWatcher_(mainServed_ ? mainServed_->provider().currentKeyboardInputSource()
+                                    : std::nullopt);
+    }
+}
+
+// The work queued before decides where the provider serving lives, so it is waited for first;
+// when that is the main thread, what the provider thread sent back meanwhile is run first.
+template <typename Result>
+Result ProviderChain::ask(const std::function<Result(InputSourceProvider&)>& question,
+                          Result none) {
+    std::optional<Result> answer =
+        waitFor<std::optional<Result>>([this, &question, &none]() -> std::optional<Result> {
+            if (servedOnMain_) {
+                return std::nullopt;
+            }
+            return served_ ? question(served_->provider()) : none;
+        });
+    if (answer) {
+        return std::move(*answer);
+    }
+    QCoreApplication::sendPostedEvents(&mainSide_);
+    return mainServed_ ? question(mainServed_->provider()) : none;
+}
+
 std::optional<std::vector<InputSource>> ProviderChain::enabledKeyboardInputSources() {
-    return waitFor<std::optional<std::vector<InputSource>>>(
-        [this] { return provider_ ? provider_->enabledKeyboardInputSources() : std::nullopt; });
+    return ask<std::optional<std::vector<InputSource>>>(
+        [](InputSourceProvider& provider) { return provider.enabledKeyboardInputSources(); },
+        std::nullopt);
 }
 
 std::optional<InputSource> ProviderChain::currentKeyboardInputSource() {
-    return waitFor<std::optional<InputSource>>(
-        [this] { return provider_ ? provider_->currentKeyboardInputSource() : std::nullopt; });
+    return ask<std::optional<InputSource>>(
+        [](InputSourceProvider& provider) { return provider.currentKeyboardInputSource(); },
+        std::nullopt);
 }
 
 int ProviderChain::selectInputSource(const InputSource& source) {
-    return waitFor<int>([this, &source] {
-        return provider_ ? provider_->selectInputSource(source) : kSelectionFailed;
-    });
+    return ask<int>(
+        [&source](InputSourceProvider& provider) { return provider.selectInputSource(source); },
+        kSelectionFailed);
+}
+
+// The outcome and, after a selection, the watcher, in one call on the main thread.
+void ProviderChain::switchEnded(const SwitchOutcome& outcome,
+                                const std::function<void(const SwitchOutcome&)>& done) {
+    done(outcome);
+    if (outcome.kind == SwitchOutcome::Kind::selected && currentWatcher_) {
+        currentWatcher_(outcome.source);
+    }
 }
 
 void ProviderChain::switchInputSource(InputSourceChooser choose,
                                       std::function<void(const SwitchOutcome&)> done) {
-    submit([this, choose = std::move(choose), done = std::move(done)] {
-        // One hop back for the outcome and, after a selection, the watcher.
-        toMain([this, done, outcome = switchHere(choose)] {
-            done(outcome);
-            if (outcome.kind == SwitchOutcome::Kind::selected && currentWatcher_) {
-                currentWatcher_(outcome.source);
-            }
-        });
+    if (mainServed_) {
+        mainServed_->switchTo(std::move(choose),
+                              [this, done = std::move(done)](const SwitchOutcome& outcome) {
+                                  switchEnded(outcome, done);
+                              });
+        return;
+    }
+    submit([this, choose = std::move(choose), done = std::move(done)]() mutable {
+        auto endOnMain = [this, done](const SwitchOutcome& outcome) {
+            toMain([this, done, outcome] { switchEnded(outcome, done); });
+        };
+        if (!served_) {
+            endOnMain({SwitchOutcome::Kind::unavailable, std::nullopt, 0});
+            return;
+        }
+        served_->switchTo(std::move(choose), endOnMain);
     });
 }
 
 void ProviderChain::combinationChosen(const std::string& shiftRawValue,
                                       const std::string& key2RawValue) {
+    mainCombination_.emplace(shiftRawValue, key2RawValue);
+    if (mainServed_) {
+        mainServed_->provider().combinationChosen(shiftRawValue, key2RawValue);
+    }
     submit([this, shiftRawValue, key2RawValue] {
         combination_.emplace(shiftRawValue, key2RawValue);
-        if (provider_) {
-            provider_->combinationChosen(shiftRawValue, key2RawValue);
+        if (served_) {
+            served_->provider().combinationChosen(shiftRawValue, key2RawValue);
         }
     });
 }

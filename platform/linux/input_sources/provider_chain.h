@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/input_sources/input_source_provider.h"
+#include "platform/linux/input_sources/served_provider.h"
 
 namespace keyturn::platform::input_sources {
 
@@ -19,13 +20,14 @@ namespace keyturn::platform::input_sources {
 // as the notice "log.inputSourcesChosen" with the provider's description and its sources.
 // With no provider every list and current source is none and every selection fails.
 //
-// The providers live on a thread of the chain's own, with its own event loop: choosing,
-// making, every call and every notice of a provider happen there, so a service that is slow
-// or stopped never holds the main thread. Work reaches that thread one piece at a time, in
-// the order asked for, each in a turn of its loop of its own; results, notices and the
-// current-source watcher come back to the main thread in order. A switch whose selection was
-// reported failed but shows later as the provider's current source is posted as the notice
-// "log.inputSourceSelectedLate".
+// A provider lives on a thread of the chain's own, with its own event loop, unless it answers
+// at once (ProviderCandidate::answersAtOnce): choosing, making, every call and every notice of
+// a provider happen there, so a service that is slow or stopped never holds the main thread.
+// Work reaches that thread one piece at a time, in the order asked for, each in a turn of its
+// loop of its own; results, notices and the current-source watcher come back to the main
+// thread in order. A provider that answers at once is chosen there too, then made and called
+// on the main thread. Either way a switch whose selection was reported failed but shows later
+// as the provider's current source is posted as the notice "log.inputSourceSelectedLate".
 class ProviderChain : public InputSourceService {
 public:
     // forced: the name of the candidate to use whatever is present (KEYTURN_INPUT_SOURCES);
@@ -54,18 +56,26 @@ public:
     const std::string& chosenName() const { return chosenName_; }
 
 private:
+    using Combination = std::pair<std::string, std::string>;
+
     // On the provider thread.
     void choose();
     void serviceChanged(const std::string& name);
     const ProviderCandidate* candidateToUse() const;
-    SwitchOutcome switchHere(const InputSourceChooser& choose);
-    void currentChanged(const std::optional<InputSource>& current);
-    // Calls the current-source watcher on the main thread.
-    // Reads the provider's current source and tells the watcher; on the provider thread.
+    // Tells the watcher the current source of the provider serving, wherever it lives.
     void tellCurrent();
     void tellWatcher(std::optional<InputSource> current);
     void runNext();
     void scheduleNext();
+
+    // On the main thread.
+    void serveOnMain(const ProviderCandidate& candidate);
+    void tellMainCurrent();
+    void switchEnded(const SwitchOutcome& outcome,
+                     const std::function<void(const SwitchOutcome&)>& done);
+    // The answer of the provider serving, asked where it lives; none without one.
+    template <typename Result>
+    Result ask(const std::function<Result(InputSourceProvider&)>& question, Result none);
 
     // From the main thread: queues work for the provider thread.
     void submit(std::function<void()> work);
@@ -82,20 +92,21 @@ private:
     // Lives on the provider thread: what the main thread sends goes through it.
     std::unique_ptr<QObject> providerSide_;
 
-    // Provider thread only.
+    // Provider thread only, but for candidates_, which nothing changes once the thread runs.
     std::vector<ProviderCandidate> candidates_;
     std::optional<std::string> forced_;
-    std::unique_ptr<InputSourceProvider> provider_;
+    std::unique_ptr<ServedProvider> served_;
+    // The candidate chosen, though it may be served on the main thread.
     std::string providerName_;
-    std::optional<std::pair<std::string, std::string>> combination_;
-    // The identifier of the source whose switch last failed, until it shows or another
-    // switch took.
-    std::optional<std::string> failedSelection_;
+    bool servedOnMain_ = false;
+    std::optional<Combination> combination_;
     std::deque<std::function<void()>> queue_;
     bool runScheduled_ = false;
 
     // Main thread only.
     std::string chosenName_;
+    std::unique_ptr<ServedProvider> mainServed_;
+    std::optional<Combination> mainCombination_;
     std::function<void(const std::optional<InputSource>&)> currentWatcher_;
     // Last, so no watch calls back into a chain that is partly gone.
     std::vector<std::unique_ptr<PresenceWatch>> watches_;

@@ -15,9 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kIdentifierPrefix = "xkb:";
-// How long a lock must stay after it was seen before it counts: a desktop that puts the group
-// back answers the very notification we wait for, within a few milliseconds.
-constexpr auto kPutBackWindow = std::chrono::milliseconds(20);
 
 constexpr unsigned long kKeymapChanges =
     XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask | XkbControlsNotifyMask;
@@ -81,6 +78,9 @@ bool displayHasXkb() {
 }  // namespace
 
 XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
+    decideTimer_.setSingleShot(true);
+    decideTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&decideTimer_, &QTimer::timeout, [this] { decidePendingSwitch(); });
     int opcode = 0;
     int error = 0;
     int major = XkbMajorVersion;
@@ -97,8 +97,12 @@ XkbGroupsProvider::XkbGroupsProvider() : display_(x11::openDisplay()) {
     if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) == Success) {
         lockedGroup_ = state.locked_group;
     }
-    watcher_ = std::make_unique<loop::DescriptorWatcher>(ConnectionNumber(display_.get()),
-                                                         [this] { takeArrivedEvents(); });
+    watcher_ = std::make_unique<loop::DescriptorWatcher>(ConnectionNumber(display_.get()), [this] {
+        takeArrivedEvents();
+        if (pending_) {
+            decidePendingSwitch();
+        }
+    });
 }
 
 void XkbGroupsProvider::takeEvent(const XEvent& event) {
@@ -108,6 +112,9 @@ void XkbGroupsProvider::takeEvent(const XEvent& event) {
     const auto& xkbEvent = reinterpret_cast<const XkbEvent&>(event);
     if (xkbEvent.any.xkb_type == XkbStateNotify) {
         lockedGroup_ = static_cast<unsigned>(xkbEvent.state.locked_group);
+        if (lockCheck_) {
+            lockCheck_->groupLocked(lockedGroup_, Clock::now());
+        }
     } else {
         groups_.reset();
     }
@@ -140,13 +147,18 @@ bool XkbGroupsProvider::takeEventsUntil(Clock::time_point deadline) {
 
 // The watcher keeps the state current between switches, so a switch reads nothing from the
 // server: it takes what Xlib already holds. Reading the groups is a round trip that can leave
-// events in Xlib's reader, and those are taken at once.
+// events in Xlib's reader, and those are taken at once. Among them can be the notifications of
+// the very change that made us read: the groups are read once more then, and what comes after
+// is left to the watcher.
 const std::optional<std::vector<InputSource>>& XkbGroupsProvider::currentGroups() {
     if (display_) {
         takeQueuedEvents();
         if (!groups_) {
             groups_ = readGroups(display_.get());
             takeArrivedEvents();
+        }
+        if (!groups_) {
+            groups_ = readGroups(display_.get());
         }
     }
     return groups_;
@@ -166,33 +178,68 @@ std::optional<InputSource> XkbGroupsProvider::currentKeyboardInputSource() {
     return (*sources)[lockedGroup_ % sources->size()];
 }
 
-bool XkbGroupsProvider::lockTook(unsigned target) {
-    const auto deadline = callDeadline();
-    while (lockedGroup_ != target) {
-        if (!takeEventsUntil(deadline)) {
-            return false;
-        }
-    }
-    const auto settled = std::min(deadline, Clock::now() + kPutBackWindow);
-    while (lockedGroup_ == target && takeEventsUntil(settled)) {
-    }
-    return lockedGroup_ == target;
-}
-
-int XkbGroupsProvider::selectInputSource(const InputSource& source) {
+XkbGroupsProvider::Lock XkbGroupsProvider::sendLock(const InputSource& source) {
     const auto& sources = currentGroups();
     if (!sources || source.handle >= sources->size()) {
-        return kSelectionFailed;
+        return Lock::failed;
     }
     const auto target = static_cast<unsigned>(source.handle);
     if (target == lockedGroup_) {
-        return 0;
+        return Lock::alreadyLocked;
     }
     if (!XkbLockGroup(display_.get(), XkbUseCoreKbd, target)) {
-        return kSelectionFailed;
+        return Lock::failed;
     }
     XFlush(display_.get());
-    return lockTook(target) ? 0 : kSelectionFailed;
+    lockCheck_.emplace(target, callDeadline());
+    takeQueuedEvents();
+    return Lock::sent;
+}
+
+int XkbGroupsProvider::selectInputSource(const InputSource& source) {
+    const Lock lock = sendLock(source);
+    if (lock != Lock::sent) {
+        return lock == Lock::alreadyLocked ? 0 : kSelectionFailed;
+    }
+    std::optional<bool> took;
+    while (!(took = lockCheck_->took(Clock::now()))) {
+        takeEventsUntil(lockCheck_->decidedBy());
+    }
+    lockCheck_.reset();
+    return *took ? 0 : kSelectionFailed;
+}
+
+void XkbGroupsProvider::switchInputSource(InputSourceChooser choose,
+                                          std::function<void(const SwitchOutcome&)> done) {
+    std::variant<InputSource, SwitchOutcome> chosen = sourceToSelect(*this, choose);
+    if (const auto* outcome = std::get_if<SwitchOutcome>(&chosen)) {
+        done(*outcome);
+        return;
+    }
+    InputSource& source = std::get<InputSource>(chosen);
+    const Lock lock = sendLock(source);
+    if (lock != Lock::sent) {
+        done(selectionOutcome(std::move(source),
+                              lock == Lock::alreadyLocked ? 0 : kSelectionFailed));
+        return;
+    }
+    pending_.emplace(PendingSwitch{std::move(source), std::move(done)});
+    decidePendingSwitch();
+}
+
+// Xlib may hold the notification sought, read along with another reply: it is taken first.
+void XkbGroupsProvider::decidePendingSwitch() {
+    takeQueuedEvents();
+    const std::optional<bool> took = lockCheck_->took(Clock::now());
+    if (!took) {
+        decideTimer_.start(millisecondsUntil(lockCheck_->decidedBy()));
+        return;
+    }
+    decideTimer_.stop();
+    PendingSwitch ended = std::move(*pending_);
+    pending_.reset();
+    lockCheck_.reset();
+    ended.done(selectionOutcome(std::move(ended.source), *took ? 0 : kSelectionFailed));
 }
 
 ProviderCandidate xkbCandidate() {
@@ -202,6 +249,7 @@ ProviderCandidate xkbCandidate() {
         .present = displayHasXkb,
         .make = [] { return std::make_unique<XkbGroupsProvider>(); },
         .watch = nullptr,
+        .answersAtOnce = true,
     };
 }
 
