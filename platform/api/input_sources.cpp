@@ -2,13 +2,13 @@
 
 namespace keyturn::platform {
 
-std::variant<InputSource, SwitchOutcome> sourceToSelect(InputSourceService& service,
-                                                        const InputSourceChooser& choose) {
-    const std::optional<std::vector<InputSource>> enabled = service.enabledKeyboardInputSources();
+std::variant<InputSource, SwitchOutcome> sourceToSelect(
+    const std::optional<std::vector<InputSource>>& enabled,
+    const std::optional<InputSource>& current, const InputSourceChooser& choose) {
     if (!enabled) {
         return SwitchOutcome{SwitchOutcome::Kind::unavailable, std::nullopt, 0};
     }
-    std::optional<InputSource> chosen = choose(*enabled, service.currentKeyboardInputSource());
+    std::optional<InputSource> chosen = choose(*enabled, current);
     if (!chosen) {
         return SwitchOutcome{SwitchOutcome::Kind::nothingToChoose, std::nullopt, 0};
     }
@@ -21,7 +21,9 @@ SwitchOutcome selectionOutcome(InputSource source, int status) {
 }
 
 SwitchOutcome switchThrough(InputSourceService& service, const InputSourceChooser& choose) {
-    std::variant<InputSource, SwitchOutcome> chosen = sourceToSelect(service, choose);
+    const std::optional<std::vector<InputSource>> enabled = service.enabledKeyboardInputSources();
+    std::variant<InputSource, SwitchOutcome> chosen = sourceToSelect(
+        enabled, enabled ? service.currentKeyboardInputSource() : std::nullopt, choose);
     if (auto* outcome = std::get_if<SwitchOutcome>(&chosen)) {
         return std::move(*outcome);
     }

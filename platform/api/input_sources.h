@@ -60,16 +60,18 @@ using InputSourceChooser = std::function<std::optional<InputSource>(
 
 class InputSourceService;
 
-// The first half of a switch through the service's own calls: lists, reads the current source
-// and lets choose pick. The source to select, or the outcome when there is nothing to select.
-std::variant<InputSource, SwitchOutcome> sourceToSelect(InputSourceService& service,
-                                                        const InputSourceChooser& choose);
+// The first half of a switch: what choose picks from the enabled sources (none when the
+// service gave no list) and the current one. The source to select, or the outcome when there
+// is nothing to select.
+std::variant<InputSource, SwitchOutcome> sourceToSelect(
+    const std::optional<std::vector<InputSource>>& enabled,
+    const std::optional<InputSource>& current, const InputSourceChooser& choose);
 
 // The outcome of selecting source with the status the selection returned.
 SwitchOutcome selectionOutcome(InputSource source, int status);
 
-// One switch through the service's own calls, on the calling thread: the source to select, then
-// its selection (which reads the selection back).
+// One switch through the service's own calls, on the calling thread: lists, reads the current
+// source, lets choose pick, selects (which reads the selection back).
 SwitchOutcome switchThrough(InputSourceService& service, const InputSourceChooser& choose);
 
 class InputSourceService {

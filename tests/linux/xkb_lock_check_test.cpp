@@ -1,11 +1,11 @@
 // Whether a group lock took, from the groups reported after it, on both sides of each limit.
 
-#include "platform/linux/input_sources/xkb/lock_check.h"
-
 #include <gtest/gtest.h>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/linux/input_sources/xkb/lock_check.h"
 
 namespace keyturn::platform::input_sources::xkb {
 namespace {
@@ -24,10 +24,12 @@ TEST(XkbLockCheck, TakesWhenTheTargetStaysThroughThePutBackWindowWithinTheDeadli
     const Case cases[] = {
         {"seen and kept", {{0, 0}, {5, 2}}, {{24, std::nullopt}, {25, true}}},
         {"put back within the window", {{0, 0}, {5, 2}, {9, 0}}, {{9, false}}},
-        {"another group is no put-back before the target", {{0, 0}, {3, 1}, {5, 2}},
+        {"another group is no put-back before the target",
+         {{0, 0}, {3, 1}, {5, 2}},
          {{24, std::nullopt}, {25, true}}},
         {"never seen", {{0, 0}}, {{249, std::nullopt}, {250, false}}},
-        {"seen near the deadline counts at the deadline", {{0, 0}, {240, 2}},
+        {"seen near the deadline counts at the deadline",
+         {{0, 0}, {240, 2}},
          {{249, std::nullopt}, {250, true}}},
     };
     const Clock::time_point sent = Clock::now();

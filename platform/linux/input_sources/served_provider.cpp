@@ -5,8 +5,7 @@
 
 namespace keyturn::platform::input_sources {
 
-ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider,
-                               CurrentWatcher told)
+ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told)
     : provider_(std::move(provider)), told_(std::move(told)) {
     provider_->watchCurrentInputSource(
         [this](const std::optional<InputSource>& current) { currentChanged(current); });
@@ -22,22 +21,21 @@ void ServedProvider::startWaiting() {
         return;
     }
     starting_ = true;
-    while (!switching_ && !waiting_.empty()) {
+    while (!running_ && !waiting_.empty()) {
         Request request = std::move(waiting_.front());
         waiting_.pop_front();
-        switching_ = true;
+        running_ = std::move(request.done);
         const SwitchBudget budget;
-        provider_->switchInputSource(
-            std::move(request.choose),
-            [this, done = std::move(request.done)](const SwitchOutcome& outcome) {
-                ended(outcome, done);
-            });
+        // Only this is captured, so the call needs no room of its own.
+        provider_->switchInputSource(std::move(request.choose),
+                                     [this](const SwitchOutcome& outcome) { ended(outcome); });
     }
     starting_ = false;
 }
 
-void ServedProvider::ended(const SwitchOutcome& outcome, const SwitchDone& done) {
-    switching_ = false;
+void ServedProvider::ended(const SwitchOutcome& outcome) {
+    const SwitchDone done = std::move(running_);
+    running_ = nullptr;
     if (outcome.kind == SwitchOutcome::Kind::failed) {
         failedSelection_ = outcome.source->identifier;
     } else if (outcome.kind == SwitchOutcome::Kind::selected) {

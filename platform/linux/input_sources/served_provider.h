@@ -35,14 +35,15 @@ private:
     };
 
     void startWaiting();
-    void ended(const SwitchOutcome& outcome, const SwitchDone& done);
+    void ended(const SwitchOutcome& outcome);
     void currentChanged(const std::optional<InputSource>& current);
 
     // First, so that it goes last, with the switch it may hold.
     std::unique_ptr<InputSourceProvider> provider_;
     CurrentWatcher told_;
     std::deque<Request> waiting_;
-    bool switching_ = false;
+    // The done of the switch running; empty between switches.
+    SwitchDone running_;
     // Whether startWaiting runs now: a switch that ends at once leaves the next to it.
     bool starting_ = false;
     // The identifier of the source whose switch last failed, until it shows or another

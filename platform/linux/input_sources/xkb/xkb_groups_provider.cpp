@@ -211,7 +211,10 @@ int XkbGroupsProvider::selectInputSource(const InputSource& source) {
 
 void XkbGroupsProvider::switchInputSource(InputSourceChooser choose,
                                           std::function<void(const SwitchOutcome&)> done) {
-    std::variant<InputSource, SwitchOutcome> chosen = sourceToSelect(*this, choose);
+    // The groups kept, not a copy of them.
+    const auto& groups = currentGroups();
+    std::variant<InputSource, SwitchOutcome> chosen =
+        sourceToSelect(groups, groups ? currentKeyboardInputSource() : std::nullopt, choose);
     if (const auto* outcome = std::get_if<SwitchOutcome>(&chosen)) {
         done(*outcome);
         return;
