@@ -97,6 +97,17 @@ std::string layoutTyping() {
     return layouts.contains(*symbols) ? layouts.at(*symbols) : "symbol " + symbols->toStdString();
 }
 
+// The layout the keyboard types in once the switch so reported is done.
+std::string layoutAfter(const std::string& outcome) {
+    static const std::map<std::string, std::string> layouts = {
+        {"switched gnome:xkb:us", "us"},
+        {"switched gnome:xkb:de+nodeadkeys", "de"},
+        {"switched gnome:xkb:fr", "fr"},
+        // The shell puts an IBus engine's layout in the keymap as well.
+        {"switched gnome:ibus:xkb:fr::fra", "fr"}};
+    return layouts.contains(outcome) ? layouts.at(outcome) : "no layout after " + outcome;
+}
+
 // The first line a shell command prints, without its line end.
 std::string firstLineOf(const std::string& command) {
     std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
@@ -178,14 +189,10 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     ASSERT_TRUE(DesktopSession::runUntil([] { return shellCurrent() != "none"; }));
     // The shell sets its plain echoing IBus engine for a keyboard layout.
     constexpr const char* kLayoutEngine = "xkb:us::eng";
-    const std::pair<const char*, const char*> switches[] = {
-        {"switched gnome:xkb:de+nodeadkeys", "de"},
-        {"switched gnome:xkb:fr", "fr"},
-        {"switched gnome:xkb:us", "us"},
-        {"switched gnome:xkb:de+nodeadkeys", "de"}};
-    for (const auto& [expected, layout] : switches) {
+    for (const char* expected : {"switched gnome:xkb:de+nodeadkeys", "switched gnome:xkb:fr",
+                                 "switched gnome:xkb:us", "switched gnome:xkb:de+nodeadkeys"}) {
         EXPECT_EQ(session.chord(), expected);
-        EXPECT_EQ(layoutTyping(), layout);
+        EXPECT_EQ(layoutTyping(), layoutAfter(expected));
         EXPECT_EQ(shellCurrent(), expected);
         EXPECT_EQ(ibusEngine(), kLayoutEngine);
     }
@@ -199,14 +206,19 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     setShellSources("[('xkb', 'us'), ('xkb', 'fr')]");
     const bool switched = selectNextInputSource();
     EXPECT_EQ(diagnosticLog.back(), switched ? shellCurrent() : "failed -50");
+    if (switched) {
+        EXPECT_EQ(layoutTyping(), layoutAfter(shellCurrent()));
+    }
     diagnosticLog.clear();
 
     // The extension reports the new list, and the chords cycle it.
     ASSERT_TRUE(DesktopSession::runUntil([&] { return sourceCount(*provider) == 2; }));
     const std::string first = session.chord();
     EXPECT_EQ(first, shellCurrent());
+    EXPECT_EQ(layoutTyping(), layoutAfter(first));
     const std::string second = session.chord();
     EXPECT_EQ(second, shellCurrent());
+    EXPECT_EQ(layoutTyping(), layoutAfter(second));
     EXPECT_NE(first, second);
     for (const std::string& outcome : {first, second}) {
         EXPECT_TRUE(outcome == "switched gnome:xkb:us" || outcome == "switched gnome:xkb:fr")
@@ -222,16 +234,13 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     const std::map<std::string, std::string> engines = {
         {"switched gnome:xkb:us", kLayoutEngine},
         {"switched gnome:ibus:xkb:fr::fra", "xkb:fr::fra"}};
-    // The keyboard types in the IBus engine's layout as well.
-    const std::map<std::string, std::string> layouts = {{"switched gnome:xkb:us", "us"},
-                                                        {"switched gnome:ibus:xkb:fr::fra", "fr"}};
     std::set<std::string> outcomes;
     for (int chord = 0; chord < 2; ++chord) {
         const std::string outcome = session.chord();
         ASSERT_TRUE(engines.contains(outcome)) << outcome;
         EXPECT_EQ(shellCurrent(), outcome);
         EXPECT_EQ(ibusEngine(), engines.at(outcome));
-        EXPECT_EQ(layoutTyping(), layouts.at(outcome));
+        EXPECT_EQ(layoutTyping(), layoutAfter(outcome));
         outcomes.insert(outcome);
     }
     EXPECT_EQ(outcomes.size(), engines.size());
@@ -247,7 +256,7 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     // The shell changes the keymap before it asks IBus: the keyboard types in the new source's
     // layout already, though the switch is not done.
     EXPECT_TRUE(
-        DesktopSession::runUntil([&] { return layoutTyping() == layouts.at(next->first); }));
+        DesktopSession::runUntil([&] { return layoutTyping() == layoutAfter(next->first); }));
     ASSERT_TRUE(signalIbus("CONT"));
     EXPECT_TRUE(DesktopSession::runUntil([&] { return ibusEngine() == next->second; }));
 }
