@@ -233,6 +233,36 @@ TEST(DbusServices, AFailedSelectionIsToldOnceByItsCallAndWhy) {
     }
 }
 
+// With the service not on the bus, a switch (its list and its selection, in one turn) is told
+// in one line, by its first call and the bus's answer; the next turn asks again.
+TEST(DbusServices, AServiceNotOnTheBusIsToldOncePerTurn) {
+    const struct {
+        const char* provider;
+        const char* line;
+    } cases[] = {
+        {"fcitx5", R"(org\.fcitx\.Fcitx5 CurrentInputMethodGroup: )"
+                   R"(org\.freedesktop\.DBus\.Error\.NameHasNoOwner: .+)"},
+        {"kde", R"(org\.kde\.keyboard getLayoutsList: )"
+                R"(org\.freedesktop\.DBus\.Error\.NameHasNoOwner: .+)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider);
+        const auto provider = candidateNamed(c.provider).make();
+        FailureLines failures;
+        for (int turn = 0; turn < 2; ++turn) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(provider->enabledKeyboardInputSources());
+            EXPECT_NE(provider->selectInputSource({0, std::string(c.provider) + ":us", {}, {}, {}}),
+                      0);
+        }
+        ASSERT_EQ(failures.lines.size(), 2u) << ::testing::PrintToString(failures.lines);
+        for (const std::string& line : failures.lines) {
+            EXPECT_TRUE(std::regex_match(line, std::regex(c.line))) << line;
+        }
+    }
+    EXPECT_FALSE(anyServiceStarted());
+}
+
 // A provider whose connection to the bus is gone says so for the call it could not make.
 TEST(DbusServices, ACallWithoutTheBusSaysSo) {
     using namespace platform::input_sources;
