@@ -1,8 +1,8 @@
 // GNOME's input sources in a headless GNOME Shell session (run_with_desktop.sh gnome): the
 // provider installs its shell extension, fails clearly until the shell has loaded it, then
-// switches the shell's sources; every switch reported is checked against the keyboard's layout
-// group and IBus's global engine as the shell's backend and IBus's daemon say them, and one
-// IBus cannot make is reported failed.
+// switches the shell's sources; every switch reported is checked against the layout the shell's
+// keyboard types in and IBus's global engine, read from the shell and IBus's daemon themselves,
+// and one IBus cannot make is reported failed.
 
 #include <QDBusMessage>
 #include <algorithm>
