@@ -1,8 +1,10 @@
 // GNOME's input sources in a headless GNOME Shell session (run_with_desktop.sh gnome): the
 // provider installs its shell extension, fails clearly until the shell has loaded it, then
-// switches the shell's sources; every switch reported is checked against IBus's global engine,
+// switches the shell's sources; every switch reported is checked against the layout the shell's
+// keyboard types in and IBus's global engine, read from the shell and IBus's daemon themselves,
 // and one IBus cannot make is reported failed.
 
+#include <QDBusMessage>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -45,6 +47,65 @@ std::vector<std::string> shellSourceTypes() {
     return reply && !reply->isEmpty()
                ? platform::input_sources::dbus::firstStringsOfStructures(reply->first(), 2)
                : std::vector<std::string>{};
+}
+
+// The value of JavaScript evaluated in the shell, as JSON text, or none on an error; the
+// session's shell runs in unsafe mode, which lets it evaluate code sent on the bus.
+std::optional<QString> shellEval(const QString& code) {
+    QDBusMessage eval = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
+                                                       "org.gnome.Shell", "Eval");
+    eval.setArguments({code});
+    const QList<QVariant> answer =
+        QDBusConnection::sessionBus().call(eval, QDBus::Block, 5000).arguments();
+    if (answer.size() != 2 || !answer[0].toBool()) {
+        return std::nullopt;
+    }
+    return answer[1].toString();
+}
+
+// The layout the shell's keyboard types in now, told by what it makes of a key: the key right
+// of L on a US keyboard, pressed on a virtual keyboard of the shell's own seat, and its symbol
+// taken where the shell first sees its input events, before any window or input method. The
+// symbol is ";" in the US layout, "ö" in the German and "m" in the French; other answers are
+// given as they came.
+std::string layoutTyping() {
+    const bool sent = shellEval(R"(
+        const {Clutter, GLib} = imports.gi;
+        globalThis.keyturnTyping ??= {
+            keyboard: Clutter.get_default_backend().get_default_seat().create_virtual_device(
+                Clutter.InputDeviceType.KEYBOARD_DEVICE),
+            filter: Clutter.Event.add_filter(null, event => {
+                if (event.type() === Clutter.EventType.KEY_PRESS)
+                    keyturnTyping.symbols.push(event.get_key_symbol());
+                return Clutter.EVENT_PROPAGATE;
+            }),
+        };
+        keyturnTyping.symbols = [];
+        for (const state of [Clutter.KeyState.PRESSED, Clutter.KeyState.RELEASED])
+            keyturnTyping.keyboard.notify_key(GLib.get_monotonic_time(), 39, state);
+    )")
+                          .has_value();
+    std::optional<QString> symbols;
+    const bool typed = sent && DesktopSession::runUntil([&] {
+                           symbols = shellEval("keyturnTyping.symbols[0] ?? null");
+                           return symbols && *symbols != "null";
+                       });
+    if (!typed) {
+        return "nothing typed";
+    }
+    const std::map<QString, std::string> layouts = {{"59", "us"}, {"246", "de"}, {"109", "fr"}};
+    return layouts.contains(*symbols) ? layouts.at(*symbols) : "symbol " + symbols->toStdString();
+}
+
+// The layout the keyboard types in once the switch so reported is done.
+std::string layoutAfter(const std::string& outcome) {
+    static const std::map<std::string, std::string> layouts = {
+        {"switched gnome:xkb:us", "us"},
+        {"switched gnome:xkb:de+nodeadkeys", "de"},
+        {"switched gnome:xkb:fr", "fr"},
+        // The shell puts an IBus engine's layout in the keymap as well.
+        {"switched gnome:ibus:xkb:fr::fra", "fr"}};
+    return layouts.contains(outcome) ? layouts.at(outcome) : "no layout after " + outcome;
 }
 
 // The first line a shell command prints, without its line end.
@@ -111,9 +172,12 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
         EXPECT_NE(std::find(enabled->begin(), enabled->end(), gnome::kExtensionUuid),
                   enabled->end());
 
-        // The running shell does not load it: the switch fails and says why.
+        // The running shell does not load it: the switch fails, says why, and the keyboard
+        // stays in its first layout.
+        ASSERT_EQ(layoutTyping(), "us");
         EXPECT_EQ(session.switchFromUi(), "failed -50");
         EXPECT_EQ(session.notices.back(), "log.gnomeExtensionInactive");
+        EXPECT_EQ(layoutTyping(), "us");
     }
 
     restartShell();
@@ -128,6 +192,7 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     for (const char* expected : {"switched gnome:xkb:de+nodeadkeys", "switched gnome:xkb:fr",
                                  "switched gnome:xkb:us", "switched gnome:xkb:de+nodeadkeys"}) {
         EXPECT_EQ(session.chord(), expected);
+        EXPECT_EQ(layoutTyping(), layoutAfter(expected));
         EXPECT_EQ(shellCurrent(), expected);
         EXPECT_EQ(ibusEngine(), kLayoutEngine);
     }
@@ -141,14 +206,19 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     setShellSources("[('xkb', 'us'), ('xkb', 'fr')]");
     const bool switched = selectNextInputSource();
     EXPECT_EQ(diagnosticLog.back(), switched ? shellCurrent() : "failed -50");
+    if (switched) {
+        EXPECT_EQ(layoutTyping(), layoutAfter(shellCurrent()));
+    }
     diagnosticLog.clear();
 
     // The extension reports the new list, and the chords cycle it.
     ASSERT_TRUE(DesktopSession::runUntil([&] { return sourceCount(*provider) == 2; }));
     const std::string first = session.chord();
     EXPECT_EQ(first, shellCurrent());
+    EXPECT_EQ(layoutTyping(), layoutAfter(first));
     const std::string second = session.chord();
     EXPECT_EQ(second, shellCurrent());
+    EXPECT_EQ(layoutTyping(), layoutAfter(second));
     EXPECT_NE(first, second);
     for (const std::string& outcome : {first, second}) {
         EXPECT_TRUE(outcome == "switched gnome:xkb:us" || outcome == "switched gnome:xkb:fr")
@@ -170,6 +240,7 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
         ASSERT_TRUE(engines.contains(outcome)) << outcome;
         EXPECT_EQ(shellCurrent(), outcome);
         EXPECT_EQ(ibusEngine(), engines.at(outcome));
+        EXPECT_EQ(layoutTyping(), layoutAfter(outcome));
         outcomes.insert(outcome);
     }
     EXPECT_EQ(outcomes.size(), engines.size());
@@ -182,6 +253,10 @@ TEST(GnomeSwitching, TheExtensionIsInstalledThenSwitchesOnceTheShellHasLoadedIt)
     ASSERT_TRUE(signalIbus("STOP"));
     EXPECT_EQ(session.switchFromUi(), "failed -50");
     EXPECT_EQ(shellCurrent(), next->first);
+    // The shell changes the keymap before it asks IBus: the keyboard types in the new source's
+    // layout already, though the switch is not done.
+    EXPECT_TRUE(
+        DesktopSession::runUntil([&] { return layoutTyping() == layoutAfter(next->first); }));
     ASSERT_TRUE(signalIbus("CONT"));
     EXPECT_TRUE(DesktopSession::runUntil([&] { return ibusEngine() == next->second; }));
 }

@@ -18,7 +18,7 @@
 #          its Xwayland then lets root in by xhost), and a virtual keyboard (wtype) since the
 #          headless backend has no keyboard.
 #   gnome: gnome-shell --headless with a private system bus as well (the shell asks it for
-#          logind).
+#          logind), in unsafe mode so that tests can read its keyboard state.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -255,8 +255,11 @@ shell_runs() {
 start_shell() {
   rm -f "$session/display"
   # Raised priority: the shell draws in software, and on a machine busy with builds its
-  # replies would otherwise come later than the providers' time limit allows.
-  nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 >"$session/shell.log" 2>&1 &
+  # replies would otherwise come later than the providers' time limit allows. Unsafe mode lets
+  # a test read the shell's own keyboard state through org.gnome.Shell.Eval, apart from what
+  # the program under test is told; the program never asks for it.
+  nice -n -10 gnome-shell --headless --wayland --virtual-monitor 800x600 --unsafe-mode \
+    >"$session/shell.log" 2>&1 &
   echo \$! >"$session/shell.pid"
   local deadline=\$((SECONDS + 30))
   while [ \$SECONDS -lt \$deadline ]; do

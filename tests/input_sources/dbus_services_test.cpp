@@ -1,20 +1,23 @@
 // What the D-Bus providers keep to beyond a selection, against stand-ins of their services: no
 // call starts a service that is not running, a signal counts only from the name's owner and a
-// flood of them leaves the provider answering, and a service that leaves and comes back is
-// read anew.
+// flood of them leaves the provider answering, a service that leaves and comes back is read
+// anew, and a failed call is told once, by its name and why.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "input_sources/stand_in_session.h"
 #include "linux/serve_event_loop.h"
+#include "platform/api/notices.h"
 #include "platform/linux/input_sources/fcitx5/fcitx5_provider.h"
 #include "platform/linux/input_sources/ibus/ibus_provider.h"
 #include "platform/linux/input_sources/kde/kde_keyboard_layouts.h"
+#include "stand_ins/fcitx5_stand_in.h"
 #include "stand_ins/ibus_stand_in.h"
 #include "stand_ins/kde_stand_in.h"
 
@@ -148,6 +151,134 @@ TEST(DbusServices, AServiceThatLeftAndCameBackIsReadAnew) {
     ASSERT_TRUE(standIn.own());
 
     EXPECT_TRUE(serveEventLoopUntil([&] { return count() == 2; }, kLimit));
+}
+
+// The lines saying a service failed a call, as "<service> <call>: <why>", from the notices posted
+// while it lives.
+class FailureLines : public platform::NoticeSink {
+public:
+    FailureLines() {
+        platform::installNoticeSink(this);
+        // What was kept from before it came.
+        lines.clear();
+    }
+    ~FailureLines() override { platform::installNoticeSink(nullptr); }
+    FailureLines(const FailureLines&) = delete;
+    FailureLines& operator=(const FailureLines&) = delete;
+
+    void notice(const platform::Notice& notice) override {
+        if (notice.key == "log.desktopLayoutServiceFailed") {
+            lines.push_back(notice.arguments.at(0) + ": " + notice.arguments.at(1));
+        }
+    }
+
+    std::vector<std::string> lines;
+};
+
+// A stand-in of the service of the provider so named.
+std::unique_ptr<DbusStandIn> standInFor(const std::string& provider) {
+    if (provider == "fcitx5") {
+        return std::make_unique<Fcitx5StandIn>(standInSession().sessionBus, kLayouts);
+    }
+    if (provider == "ibus") {
+        return std::make_unique<IbusStandIn>(standInSession().ibusBus, kEngines);
+    }
+    return std::make_unique<KdeStandIn>(standInSession().sessionBus, kLayouts);
+}
+
+ProviderCandidate candidateNamed(const std::string& provider) {
+    using namespace platform::input_sources;
+    return provider == "fcitx5" ? fcitx5::fcitx5Candidate()
+           : provider == "ibus" ? ibus::ibusCandidate()
+                                : kde::kdeCandidate();
+}
+
+// The provider selects the second source and the service refuses it (by an error reply, or by
+// answering no) or never answers; then the provider reads the service again in later turns. The
+// failed call is told in one line; the calls held back after a silence add none.
+TEST(DbusServices, AFailedSelectionIsToldOnceByItsCallAndWhy) {
+    const struct {
+        const char* service;
+        Answer answer;
+        const char* line;
+    } cases[] = {
+        {"fcitx5", Answer::refuse,
+         R"(org\.fcitx\.Fcitx5 SetCurrentIM: org\.fcitx\.Fcitx\.Error: not taken)"},
+        {"fcitx5", Answer::never, R"(org\.fcitx\.Fcitx5 SetCurrentIM: no answer within \d+ ms)"},
+        {"ibus", Answer::refuse,
+         R"(org\.freedesktop\.IBus SetGlobalEngine: )"
+         R"(org\.freedesktop\.DBus\.Error\.Failed: Cannot find engine)"},
+        {"ibus", Answer::never,
+         R"(org\.freedesktop\.IBus SetGlobalEngine: no answer within \d+ ms)"},
+        {"kde", Answer::refuse, R"(org\.kde\.keyboard setLayout 1: refused)"},
+        {"kde", Answer::never, R"(org\.kde\.keyboard setLayout: no answer within \d+ ms)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) +
+                     (c.answer == Answer::never ? " never answers" : " refuses"));
+        const auto standIn = standInFor(c.service);
+        ASSERT_TRUE(standIn->own());
+        const auto provider = candidateNamed(c.service).make();
+        const auto sources = provider->enabledKeyboardInputSources();
+        ASSERT_TRUE(sources && sources->size() == 3);
+        QCoreApplication::processEvents();
+        standIn->answerSelections(c.answer);
+        FailureLines failures;
+
+        EXPECT_NE(provider->selectInputSource(sources->at(1)), 0);
+        EXPECT_TRUE(comesToShow(*provider, *sources->at(0).identifier));
+
+        ASSERT_EQ(failures.lines.size(), 1u) << ::testing::PrintToString(failures.lines);
+        EXPECT_TRUE(std::regex_match(failures.lines[0], std::regex(c.line))) << failures.lines[0];
+    }
+}
+
+// With the service not on the bus, a switch (its list and its selection, in one turn) is told
+// in one line, by its first call and the bus's answer; the next turn asks again.
+TEST(DbusServices, AServiceNotOnTheBusIsToldOncePerTurn) {
+    const struct {
+        const char* provider;
+        const char* line;
+    } cases[] = {
+        {"fcitx5", R"(org\.fcitx\.Fcitx5 CurrentInputMethodGroup: )"
+                   R"(org\.freedesktop\.DBus\.Error\.NameHasNoOwner: .+)"},
+        {"kde", R"(org\.kde\.keyboard getLayoutsList: )"
+                R"(org\.freedesktop\.DBus\.Error\.NameHasNoOwner: .+)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider);
+        const auto provider = candidateNamed(c.provider).make();
+        FailureLines failures;
+        for (int turn = 0; turn < 2; ++turn) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(provider->enabledKeyboardInputSources());
+            EXPECT_NE(provider->selectInputSource({0, std::string(c.provider) + ":us", {}, {}, {}}),
+                      0);
+        }
+        ASSERT_EQ(failures.lines.size(), 2u) << ::testing::PrintToString(failures.lines);
+        for (const std::string& line : failures.lines) {
+            EXPECT_TRUE(std::regex_match(line, std::regex(c.line))) << line;
+        }
+    }
+    EXPECT_FALSE(anyServiceStarted());
+}
+
+// A provider whose connection to the bus is gone says so for the call it could not make.
+TEST(DbusServices, ACallWithoutTheBusSaysSo) {
+    using namespace platform::input_sources;
+    FailureLines failures;
+    ibus::IbusProvider provider(QDBusConnection("never-connected"),
+                                std::make_unique<ibus::PreloadEngines>());
+    EXPECT_EQ(failures.lines,
+              std::vector<std::string>{"org.freedesktop.IBus Get: not connected to the bus"});
+    failures.lines.clear();
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(provider.selectInputSource({0, "ibus:xkb:us::eng", {}, {}, {}}), 0);
+
+    EXPECT_EQ(
+        failures.lines,
+        std::vector<std::string>{"org.freedesktop.IBus SetGlobalEngine: not connected to the bus"});
 }
 
 }  // namespace

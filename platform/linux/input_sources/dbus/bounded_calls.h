@@ -15,10 +15,17 @@ namespace keyturn::platform::input_sources::dbus {
 // than kLongestCallMilliseconds (nor past the deadline of the switch it runs, see
 // SwitchBudget), and never start the service through bus activation. A service that
 // did not answer in time is not asked again until the main loop has turned, so one switch (a few
-// calls in one turn) waits at most once; the next switch tries again.
+// calls in one turn) waits at most once; the next switch tries again. A call that fails is
+// reported in a notice naming the service, the method and why; one that is not sent because the
+// service is held as not answering is not reported again.
 class BoundedCalls {
 public:
-    BoundedCalls(QDBusConnection connection, QString service, QString path, QString interface);
+    // Whether a failed call is reported: quiet where the caller makes its own sense of a missing
+    // answer (a question to the bus itself, whose answer "no" is as good as none).
+    enum class Failures { reported, quiet };
+
+    BoundedCalls(QDBusConnection connection, QString service, QString path, QString interface,
+                 Failures failures = Failures::reported);
 
     struct Call {
         QString method;
@@ -40,10 +47,15 @@ public:
     QDBusConnection& connection() { return connection_; }
 
 private:
+    // Holds the service as not answering for this turn, after a line saying why.
+    void holdAsNotAnswering(const QString& method, const std::string& why);
+    void reportFailure(const QString& method, const std::string& why) const;
+
     QDBusConnection connection_;
     QString service_;
     QString path_;
     QString interface_;
+    Failures failures_;
     // Kept when the service did not answer in time: it is asked again in the next turn.
     ThisTurnOnly<bool> notAnswering_;
 };

@@ -24,7 +24,7 @@ private:
 
 bool nameHasOwner(QDBusConnection connection, const QString& name) {
     BoundedCalls bus(std::move(connection), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                     "org.freedesktop.DBus");
+                     "org.freedesktop.DBus", BoundedCalls::Failures::quiet);
     const auto reply = bus.call("NameHasOwner", {name});
     return reply && !reply->isEmpty() && reply->first().toBool();
 }

@@ -89,10 +89,8 @@ IndexedLayouts::Selection GnomeInputSources::selectAndReadBack(unsigned index) {
     const auto reply = extension_->call(
         "Activate", {QString::fromStdString(source.first), QString::fromStdString(source.second)});
     if (!reply) {
-        if (dbus::nameHasOwner(QDBusConnection::sessionBus(), kExtensionService)) {
-            postNotice({"log.desktopLayoutServiceFailed",
-                        {std::string(kExtensionService) + " Activate", "no answer"}});
-        } else {
+        // The calls have said why; without the extension on the bus, also how to get it.
+        if (!dbus::nameHasOwner(QDBusConnection::sessionBus(), kExtensionService)) {
             postNotice({"log.gnomeExtensionInactive", {kExtensionUuid}});
         }
         return {false, readSnapshot()};

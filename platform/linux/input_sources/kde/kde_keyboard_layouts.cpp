@@ -23,10 +23,14 @@ void reportFailure(const std::string& call, const char* reason) {
         {"log.desktopLayoutServiceFailed", {std::string(kKeyboardService) + " " + call, reason}});
 }
 
-// The first argument of a reply, or none after a line that says which call got no answer.
+// The first argument of a reply, or none: the calls have said why a reply is missing, and a
+// reply without arguments is told here.
 std::optional<QVariant> firstArgument(const dbus::BoundedCalls::Reply& reply, const char* method) {
-    if (!reply || reply->isEmpty()) {
-        reportFailure(method, "no answer");
+    if (!reply) {
+        return std::nullopt;
+    }
+    if (reply->isEmpty()) {
+        reportFailure(method, "an answer without a value");
         return std::nullopt;
     }
     return reply->first();
