@@ -113,8 +113,9 @@ protected:
     }
 
     // Starts the application and waits for its last start-up line.
-    ChildProcess& startApp() {
-        app_ = std::make_unique<ChildProcess>(kApp, EnvironmentChanges{{"LANG", "en_US.UTF-8"}});
+    ChildProcess& startApp(EnvironmentChanges environment = {}) {
+        environment["LANG"] = "en_US.UTF-8";
+        app_ = std::make_unique<ChildProcess>(kApp, environment);
         EXPECT_TRUE(app_->waitForLine(kStarted, kLimit)) << app_->errorOutput();
         return *app_;
     }
@@ -436,6 +437,15 @@ TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
     EXPECT_TRUE(app.waitForLine(kXkbChosen, kLimit));
     ibus_.resume();
     EXPECT_TRUE(candidate.present());
+}
+
+// Forced to IBus, the application makes its IBus provider whatever the daemon answers: a
+// stopped daemon holds neither its start-up nor any other D-Bus connection of the process.
+TEST_F(IbusE2eTest, AStoppedDaemonForcedByNameHoldsNoStartUp) {
+    ibus_.pause();
+    auto& app = startApp({{"KEYTURN_INPUT_SOURCES", "ibus"}});
+    EXPECT_TRUE(app.waitForLine(kIbusChosen, kLimit));
+    ibus_.resume();
 }
 
 // The engine changed by another program reaches the provider through the daemon's signal.
