@@ -15,6 +15,10 @@ add_dependencies(keyturn_app_e2e_tests OrvaneKeyturn)
 add_test(NAME e2e_app COMMAND ${run_with_xvfb} $<TARGET_FILE:keyturn_app_e2e_tests>)
 set_tests_properties(e2e_app PROPERTIES LABELS e2e ENVIRONMENT "${e2e_environment}")
 
+# What the probes share that times the application's answers to keys.
+add_library(keyturn_e2e_probe_support STATIC key_after_chord.cpp)
+target_link_libraries(keyturn_e2e_probe_support PUBLIC keyturn_e2e_app_support keyturn_e2e_support)
+
 # A probe, not a test: start time, memory and CPU time of the application; prints figures.
 add_executable(app_footprint_probe app_footprint_probe.cpp)
 target_link_libraries(app_footprint_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support)
@@ -23,6 +27,5 @@ add_dependencies(app_footprint_probe OrvaneKeyturn)
 # A probe, not a test: a switch by the application beside the server's own toggle and a minimal
 # client, with human timing; with --diagnostics, the Diagnostics window open. Prints figures.
 add_executable(app_latency_probe app_latency_probe.cpp)
-target_link_libraries(app_latency_probe PRIVATE keyturn_e2e_app_support keyturn_e2e_support
-  PkgConfig::X11LIBS)
+target_link_libraries(app_latency_probe PRIVATE keyturn_e2e_probe_support PkgConfig::X11LIBS)
 add_dependencies(app_latency_probe OrvaneKeyturn)

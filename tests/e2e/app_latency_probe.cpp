@@ -44,6 +44,7 @@
 
 #include "app_process.h"
 #include "english_lines.h"
+#include "key_after_chord.h"
 #include "switch_probe.h"
 #include "test_screen.h"
 #include "test_x_client.h"
@@ -68,9 +69,6 @@ constexpr int kShiftL = 50;
 constexpr int kShiftR = 62;
 constexpr int kControlL = 37;
 constexpr int kControlR = 105;
-constexpr int kAltL = 64;
-// How long after the chord's Control the key whose handling is timed goes down.
-constexpr auto kKeyAfterChord = 3ms;
 constexpr int kKeysAfterChord = 60;
 
 // ---- The minimal client ----
@@ -259,45 +257,9 @@ bool measureContender(const std::string& displayName, Samples& samples,
     return true;
 }
 
-// The moment the first line containing text was read, among those after the first `from`
-// lines; none when none came within the limit.
-std::optional<ProbeClock::time_point> lineContaining(ChildProcess& app, std::size_t from,
-                                                     const std::string& text) {
-    for (std::size_t count = from + 1; app.waitForLineCount(count, kLimit); ++count) {
-        const ChildProcess::Line& line = app.lines()[count - 1];
-        if (line.text.find(text) != std::string::npos) {
-            return line.readAt;
-        }
-    }
-    return std::nullopt;
-}
-
 // Times the handling of a key pressed kKeyAfterChord after each chord's switch was asked for.
 void measureKeyAfterChord(ChildProcess& app, const std::string& displayName) {
-    TestXClient keys(displayName);
-    Samples samples;
-    for (int i = 0; i < kKeysAfterChord; ++i) {
-        keys.key(kShiftL, true);
-        std::this_thread::sleep_for(kHumanTiming.hold);
-        keys.key(kControlL, true);
-        std::this_thread::sleep_for(kKeyAfterChord);
-        app.readAvailable();
-        const std::size_t before = app.lines().size();
-        keys.key(kAltL, true);
-        const auto pressed = ProbeClock::now();
-        const auto handled = lineContaining(app, before, "LeftOption=Pressed");
-        if (handled) {
-            samples.microseconds.push_back(
-                std::chrono::duration<double, std::micro>(*handled - pressed).count());
-        } else {
-            ++samples.missed;
-        }
-        for (const int key : {kAltL, kControlL, kShiftL}) {
-            keys.key(static_cast<unsigned>(key), false);
-        }
-        std::this_thread::sleep_for(kGap);
-        app.readAvailable();
-    }
+    const Samples samples = timeKeysAfterChords(app, displayName, kKeysAfterChord);
     std::printf("Left Option pressed %lld ms after the chord's Control, its state line read:\n",
                 static_cast<long long>(kKeyAfterChord.count()));
     report("key after chord", samples);

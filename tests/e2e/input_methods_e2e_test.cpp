@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -62,6 +63,40 @@ std::vector<std::string> identifiersAndNames(platform::InputSourceService& servi
     return listed;
 }
 
+// A service stopped (SIGSTOP) while chords ask it for a switch, then let go on.
+struct StoppedService {
+    std::function<void()> pause;
+    std::function<void()> resume;
+    // The identifier of the source the service itself says is current; none while it does not
+    // answer.
+    std::function<std::optional<std::string>()> current;
+    // The identifiers of its sources, in order.
+    std::vector<std::string> sources;
+    // The outcome line of a chord while it is stopped.
+    std::string failure;
+};
+
+// A daemon as a stopped service, its sources named prefix + name; currentName gives the
+// daemon's own name of its current source.
+template <typename Daemon>
+StoppedService stoppedDaemon(Daemon& daemon, const std::string& prefix,
+                             const std::vector<std::string>& names,
+                             std::function<std::optional<std::string>()> currentName,
+                             std::string failure) {
+    StoppedService service{[&daemon] { daemon.pause(); },
+                           [&daemon] { daemon.resume(); },
+                           [prefix, currentName = std::move(currentName)] {
+                               const auto name = currentName();
+                               return name ? std::optional(prefix + *name) : std::nullopt;
+                           },
+                           {},
+                           std::move(failure)};
+    for (const std::string& name : names) {
+        service.sources.push_back(prefix + name);
+    }
+    return service;
+}
+
 class InputMethodE2eTest : public ::testing::Test {
 protected:
     // fcitx5 rewrites the keymap to the layout of its input method: each test starts from and
@@ -78,8 +113,9 @@ protected:
     }
 
     // Starts the application and waits for its last start-up line.
-    ChildProcess& startApp() {
-        app_ = std::make_unique<ChildProcess>(kApp, EnvironmentChanges{{"LANG", "en_US.UTF-8"}});
+    ChildProcess& startApp(EnvironmentChanges environment = {}) {
+        environment["LANG"] = "en_US.UTF-8";
+        app_ = std::make_unique<ChildProcess>(kApp, environment);
         EXPECT_TRUE(app_->waitForLine(kStarted, kLimit)) << app_->errorOutput();
         return *app_;
     }
@@ -120,6 +156,51 @@ protected:
             outcomes.push_back(chord());
         }
         return outcomes;
+    }
+
+    // Presses `count` chords while the service is stopped: each ends in its failure line,
+    // never in a switched one. Once it goes on, what it shows is what the lines say: the
+    // source last said switched to (or the one the service showed before), unless a line says
+    // a failed switch took effect after all. The next chord goes on from there, and by its
+    // outcome every line about the stopped time has come.
+    void expectStalledChordsToldTruly(const StoppedService& service, int count) {
+        SCOPED_TRACE(std::to_string(count) + " chord(s) while stopped");
+        const std::optional<std::string> before = service.current();
+        const std::size_t from = app_->lines().size();
+        service.pause();
+        const std::vector<std::string> outcomes = chords(count);
+        service.resume();
+        EXPECT_EQ(outcomes, std::vector<std::string>(count, service.failure));
+        std::optional<std::string> shown;
+        ASSERT_TRUE(eventually([&] { return (shown = service.current()).has_value(); }, kLimit));
+
+        const std::string next = chord();
+        const auto lines = app_->lineTexts();
+        const auto first = lines.begin() + static_cast<std::ptrdiff_t>(from);
+        const std::vector<std::string> stalledTime(first, std::find(first, lines.end(), next));
+        EXPECT_EQ(said(service.sources, before, stalledTime), shown)
+            << "the service shows " << shown.value_or("none");
+        const auto at = std::find(service.sources.begin(), service.sources.end(), *shown);
+        ASSERT_NE(at, service.sources.end());
+        const std::string following =
+            std::next(at) == service.sources.end() ? service.sources.front() : *std::next(at);
+        EXPECT_EQ(next, switched(following));
+        EXPECT_EQ(service.current(), following);
+    }
+
+    // The source the lines say is current: `before`, then each switched or late line.
+    static std::optional<std::string> said(const std::vector<std::string>& sources,
+                                           std::optional<std::string> before,
+                                           const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            for (const std::string& source : sources) {
+                if (line == switched(source) ||
+                    line == english("log.inputSourceSelectedLate", {source})) {
+                    before = source;
+                }
+            }
+        }
+        return before;
     }
 
     TestXClient keyboard_;
@@ -193,12 +274,19 @@ TEST_F(Fcitx5E2eTest, ARefusingOrSilentFcitx5FailsTheSwitchAndTheNextChordWorks)
     fcitx5_.setCurrentInputMethod("keyboard-us");
     EXPECT_EQ(chord(), switched("fcitx5:hangul"));
 
-    fcitx5_.pause();
-    const std::string whilePaused = chord();
-    fcitx5_.resume();
-    EXPECT_TRUE(whilePaused == kFailed || whilePaused == english("log.inputSourcesUnavailable"))
-        << whilePaused;
-    EXPECT_EQ(chord(), switched("fcitx5:keyboard-de"));
+    // A stopped fcitx5 does not give its list, which the switch asks for first: nothing is
+    // selected.
+    const auto stopped = stoppedDaemon(
+        fcitx5_, "fcitx5:", kInputMethods,
+        [this]() -> std::optional<std::string> {
+            const std::string name = fcitx5_.currentInputMethod();
+            return name.empty() ? std::nullopt : std::optional(name);
+        },
+        english("log.inputSourcesUnavailable"));
+    // Told at once and after several chords failed.
+    for (const int count : {1, 3}) {
+        expectStalledChordsToldTruly(stopped, count);
+    }
 }
 
 TEST_F(Fcitx5E2eTest, FollowsFcitx5KilledAndStartedAgainAndItsGroupChanged) {
@@ -308,14 +396,12 @@ TEST_F(IbusE2eTest, ASilentDaemonFailsTheSwitchAndARestartedOneIsFoundAgain) {
     auto& app = startApp();
 
     EXPECT_EQ(chord(), switched("ibus:xkb:us::eng"));
-    ibus_.pause();
-    const std::string whilePaused = chord();
-    ibus_.resume();
-    EXPECT_EQ(whilePaused, kFailed);
-    // The daemon may still carry out the request it took while paused; the next chord goes on
-    // from whatever it then reports.
-    const std::string next = chord();
-    EXPECT_EQ(next, switched("ibus:" + ibus_.globalEngine().value_or("none")));
+    const auto stopped = stoppedDaemon(
+        ibus_, "ibus:", kEngines, [this] { return ibus_.globalEngine(); }, kFailed);
+    // Told at once and after several chords failed.
+    for (const int count : {1, 3}) {
+        expectStalledChordsToldTruly(stopped, count);
+    }
 
     ibus_.stop();
     ASSERT_TRUE(app.waitForLine(kXkbChosen, kLimit));
@@ -351,6 +437,15 @@ TEST_F(IbusE2eTest, AStoppedDaemonIsPassedOverAndStartUpGoesOn) {
     EXPECT_TRUE(app.waitForLine(kXkbChosen, kLimit));
     ibus_.resume();
     EXPECT_TRUE(candidate.present());
+}
+
+// Forced to IBus, the application makes its IBus provider whatever the daemon answers: a
+// stopped daemon holds neither its start-up nor any other D-Bus connection of the process.
+TEST_F(IbusE2eTest, AStoppedDaemonForcedByNameHoldsNoStartUp) {
+    ibus_.pause();
+    auto& app = startApp({{"KEYTURN_INPUT_SOURCES", "ibus"}});
+    EXPECT_TRUE(app.waitForLine(kIbusChosen, kLimit));
+    ibus_.resume();
 }
 
 // The engine changed by another program reaches the provider through the daemon's signal.

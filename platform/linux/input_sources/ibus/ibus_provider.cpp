@@ -184,10 +184,14 @@ ProviderCandidate ibusCandidate() {
                 QDBusConnection::disconnectFromBus(bus.name());
                 return present;
             },
+        // Made also when forced by name, whatever the daemon's state: Qt connects every
+        // connection of the process on one thread of its own, so connecting to a daemon that
+        // does not answer would hold them all, the main thread's included.
         .make = []() -> std::unique_ptr<InputSourceProvider> {
             const auto daemon = daemonAddress(addressEnvironmentOfProcess());
-            QDBusConnection bus =
-                daemon ? connectToDaemon(*daemon) : QDBusConnection(newConnectionName());
+            QDBusConnection bus = daemon && daemonAnswersHandshake(daemon->address)
+                                      ? connectToDaemon(*daemon)
+                                      : QDBusConnection(newConnectionName());
             return std::make_unique<IbusProvider>(bus, std::make_unique<PreloadEngines>());
         },
         .watch =
