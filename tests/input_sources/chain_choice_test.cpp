@@ -137,14 +137,33 @@ public:
             notice.arguments.at(0) == "sway keyboard layouts") {
             ++count;
         }
+        if (notice.key == "log.desktopLayoutServiceFailed" &&
+            notice.arguments.at(0) == "sway IPC events") {
+            ++streamsDropped;
+        }
     }
 
     int count = 0;
+    int streamsDropped = 0;
 };
 
 bool answersWithSwaysLayout(ProviderChain& chain) {
     const auto current = chain.currentKeyboardInputSource();
     return current && current->identifier == "sway:English (US)";
+}
+
+// sway floods every stream of events: each is dropped, and the chain makes a new provider
+// after it, which answers once the flood stops.
+TEST(ChainChoice, AFloodedEventStreamLeadsToANewChoice) {
+    SwayChoices choices;
+    PresentServices services({"sway"});
+    services.sway().floodEvents(true);
+    ProviderChain chain(sessionCandidates(""), std::nullopt);
+
+    ASSERT_TRUE(serveEventLoopUntil([&] { return choices.count >= 2; }, kLimit));
+    EXPECT_GE(choices.streamsDropped, 1);
+    services.sway().floodEvents(false);
+    EXPECT_TRUE(answersWithSwaysLayout(chain));
 }
 
 // sway's socket goes and comes back, or is made anew at once: sway is chosen again each time,

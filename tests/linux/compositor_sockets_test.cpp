@@ -181,11 +181,7 @@ TEST_F(CompositorSocketsTest, AnOversizedReplyIsRefusedNamingItsCall) {
 // answers from a new read.
 TEST_F(CompositorSocketsTest, AFloodingEventStreamIsDropped) {
     std::atomic<bool> hungUp = false;
-    const std::string event = swayMessage(kSwayInputEvent, "{}", 2);
-    std::string burst;
-    while (burst.size() < 65536) {
-        burst += event;
-    }
+    const std::string burst = swayEventBurst();
     SocketPeer sway(socketPath("sway.sock"),
                     swayServe(
                         [&](int connection, const std::atomic<bool>& stopping) {
