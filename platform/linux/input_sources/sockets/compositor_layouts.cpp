@@ -12,7 +12,7 @@ CompositorLayouts::CompositorLayouts(std::string service, std::string prefix)
     : service_(std::move(service)), prefix_(std::move(prefix)) {
     lossPause_.setSingleShot(true);
     lossPause_.setInterval(kPauseAfterStreamEnded);
-    QObject::connect(&lossPause_, &QTimer::timeout, &lossPause_, [] { serviceLost(); });
+    QObject::connect(&lossPause_, &QTimer::timeout, &lossPause_, &serviceLost);
 }
 
 CompositorLayouts::~CompositorLayouts() = default;
