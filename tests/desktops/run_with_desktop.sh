@@ -15,8 +15,8 @@
 #          container, so a copy without it runs (KWin only takes its own Qt platform when the
 #          program is called kwin_wayland).
 #   sway:  the headless backend with Xwayland, as the user nobody (sway refuses to run as root;
-#          its Xwayland then lets root in by xhost), and a virtual keyboard (wtype) since the
-#          headless backend has no keyboard.
+#          its Xwayland then lets root in by xhost, and its IPC socket is given to root), and a
+#          virtual keyboard (wtype) since the headless backend has no keyboard.
 #   gnome: gnome-shell --headless with a private system bus as well (the shell asks it for
 #          logind), in unsafe mode so that tests can read its keyboard state.
 set -euo pipefail
@@ -164,6 +164,10 @@ CONF
   pids+=($!)
   wait_for compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock"
   export SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock")
+  # In a real session the user of the programs owns the compositor's socket, and a socket of
+  # another user is never used: here sway runs as nobody, so its socket is given to the tests'
+  # user.
+  chown "$(id -u)" "$SWAYSOCK"
   export WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]")")
   wtype -s 100000000 a &
   pids+=($!)

@@ -13,6 +13,7 @@
 
 #include "input_sources/stand_in_session.h"
 #include "linux/serve_event_loop.h"
+#include "platform/api/notices.h"
 #include "platform/linux/input_sources/provider_chain.h"
 #include "platform/linux/input_sources/session_candidates.h"
 #include "stand_ins/fcitx5_stand_in.h"
@@ -46,14 +47,21 @@ public:
             own(std::make_unique<KdeStandIn>(session.sessionBus, std::vector<std::string>{"us"}));
         }
         if (names.contains("sway")) {
-            sway_ = std::make_unique<SwayStandIn>(session.socketFolder + "/sway.sock",
-                                                  std::vector<std::string>{"English (US)"});
+            startSway();
             ::setenv("SWAYSOCK", sway_->path().c_str(), 1);
         }
     }
     ~PresentServices() { ::unsetenv("SWAYSOCK"); }
 
     DbusStandIn& operator[](std::size_t index) { return *dbus_.at(index); }
+    SwayStandIn& sway() { return *sway_; }
+    // Its socket is made anew at the same path.
+    void startSway() {
+        sway_ = std::make_unique<SwayStandIn>(standInSession().socketFolder + "/sway.sock",
+                                              std::vector<std::string>{"English (US)"});
+    }
+    // Its socket goes; SWAYSOCK still names it.
+    void stopSway() { sway_.reset(); }
 
 private:
     void own(std::unique_ptr<DbusStandIn> standIn) {
@@ -112,6 +120,71 @@ TEST(ChainChoice, AServiceThatLeavesAndComesBackIsChosenAgain) {
 
     ASSERT_TRUE(fcitx5.own());
     EXPECT_TRUE(chainChooses(chain, "fcitx5"));
+}
+
+// Counts the choices of sway's provider the chain posts from now on.
+class SwayChoices : public platform::NoticeSink {
+public:
+    SwayChoices() {
+        platform::installNoticeSink(this);
+        // What was kept before this test is not its own.
+        count = 0;
+    }
+    ~SwayChoices() override { platform::installNoticeSink(nullptr); }
+
+    void notice(const platform::Notice& notice) override {
+        if (notice.key == "log.inputSourcesChosen" &&
+            notice.arguments.at(0) == "sway keyboard layouts") {
+            ++count;
+        }
+        if (notice.key == "log.desktopLayoutServiceFailed" &&
+            notice.arguments.at(0) == "sway IPC events") {
+            ++streamsDropped;
+        }
+    }
+
+    int count = 0;
+    int streamsDropped = 0;
+};
+
+bool answersWithSwaysLayout(ProviderChain& chain) {
+    const auto current = chain.currentKeyboardInputSource();
+    return current && current->identifier == "sway:English (US)";
+}
+
+// sway floods every stream of events: each is dropped, and the chain makes a new provider
+// after it, which answers once the flood stops.
+TEST(ChainChoice, AFloodedEventStreamLeadsToANewChoice) {
+    SwayChoices choices;
+    PresentServices services({"sway"});
+    services.sway().floodEvents(true);
+    ProviderChain chain(sessionCandidates(""), std::nullopt);
+
+    ASSERT_TRUE(serveEventLoopUntil([&] { return choices.count >= 2; }, kLimit));
+    EXPECT_GE(choices.streamsDropped, 1);
+    services.sway().floodEvents(false);
+    EXPECT_TRUE(answersWithSwaysLayout(chain));
+}
+
+// sway's socket goes and comes back, or is made anew at once: sway is chosen again each time,
+// and the new provider answers.
+TEST(ChainChoice, ASwaySocketMadeAgainIsChosenAgain) {
+    SwayChoices choices;
+    PresentServices services({"sway"});
+    ProviderChain chain(sessionCandidates(""), std::nullopt);
+    ASSERT_TRUE(chainChooses(chain, "sway"));
+
+    services.stopSway();
+    EXPECT_TRUE(chainChooses(chain, ""));
+    services.startSway();
+    EXPECT_TRUE(chainChooses(chain, "sway"));
+    EXPECT_TRUE(answersWithSwaysLayout(chain));
+
+    const int chosen = choices.count;
+    services.stopSway();
+    services.startSway();
+    EXPECT_TRUE(serveEventLoopUntil([&] { return choices.count > chosen; }, kLimit));
+    EXPECT_TRUE(answersWithSwaysLayout(chain));
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/api/notices.h"
 #include "platform/linux/input_sources/hyprland/hyprland_keyboard_layouts.h"
+#include "platform/linux/input_sources/sockets/socket_presence.h"
 #include "platform/linux/input_sources/sway/sway_keyboard_layouts.h"
 #include "stand_ins/sway_stand_in.h"
 
@@ -178,11 +181,7 @@ TEST_F(CompositorSocketsTest, AnOversizedReplyIsRefusedNamingItsCall) {
 // answers from a new read.
 TEST_F(CompositorSocketsTest, AFloodingEventStreamIsDropped) {
     std::atomic<bool> hungUp = false;
-    const std::string event = swayMessage(kSwayInputEvent, "{}", 2);
-    std::string burst;
-    while (burst.size() < 65536) {
-        burst += event;
-    }
+    const std::string burst = swayEventBurst();
     SocketPeer sway(socketPath("sway.sock"),
                     swayServe(
                         [&](int connection, const std::atomic<bool>& stopping) {
@@ -228,6 +227,45 @@ TEST_F(CompositorSocketsTest, AnEventLineWithoutEndIsCapped) {
         return requests.connectionCount() > read;
     }));
     EXPECT_THAT(failures, Not(Contains("Hyprland events: closed by the service")));
+}
+
+// Only a socket counts, and only the user's (another user's cannot be made here).
+TEST_F(CompositorSocketsTest, OnlyASocketOfTheUsersCounts) {
+    const std::string file = socketPath("file.sock");
+    std::ofstream(file) << "not a socket";
+    const SocketPeer socket(socketPath("sway.sock"), kNoEvents);
+    for (const auto& [path, counts] : {std::pair{socketPath("missing.sock"), false},
+                                       {file, false},
+                                       {socketPath(""), false},
+                                       {std::string(), false},
+                                       {socket.path(), true}}) {
+        EXPECT_EQ(platform::input_sources::socketOfUser(path), counts) << path;
+    }
+}
+
+// The watch tells each time the socket comes, goes or is made anew, with what it found then,
+// also in a folder made after the watch began.
+TEST_F(CompositorSocketsTest, ASocketsComingGoingAndReplacementAreTold) {
+    const std::string folder = socketPath("hypr/signature");
+    const std::string path = folder + "/.socket.sock";
+    std::vector<bool> told;
+    const auto watch = platform::input_sources::watchSocket(
+        path, [&] { told.push_back(platform::input_sources::socketOfUser(path)); });
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/hyprland.lock") << "not a socket";
+
+    std::optional<SocketPeer> socket(std::in_place, path, kNoEvents);
+    ASSERT_TRUE(runUntil([&] { return !told.empty(); }));
+    socket.reset();
+    ASSERT_TRUE(runUntil([&] { return told.size() == 2; }));
+    EXPECT_THAT(told, ElementsAre(true, false));
+
+    // Replaced at once, perhaps within one notice of the folder's.
+    socket.emplace(path, kNoEvents);
+    ASSERT_TRUE(runUntil([&] { return told.size() == 3; }));
+    socket.reset();
+    socket.emplace(path, kNoEvents);
+    EXPECT_TRUE(runUntil([&] { return told.size() >= 4 && told.back(); }));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
 // A sway-shaped service on a Unix socket: get_inputs with one keyboard and its layouts,
-// run_command's xkb_switch_layout by index, and subscribe to input events (none are sent).
-// Built on SocketPeer, with sway's message framing.
+// run_command's xkb_switch_layout by index, and subscribe to input events (none are sent,
+// unless it is told to flood). Built on SocketPeer, with sway's message framing.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,16 @@ inline std::uint32_t swayTypeOf(const std::string& request) {
     return type;
 }
 
+// 64 KiB of input events, without pause between them.
+inline std::string swayEventBurst() {
+    const std::string event = swayMessage(kSwayInputEvent, "{}");
+    std::string burst;
+    while (burst.size() < 65536) {
+        burst += event;
+    }
+    return burst;
+}
+
 inline void writeAll(int connection, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -61,6 +72,10 @@ public:
           }) {}
 
     const std::string& path() const { return peer_.path(); }
+
+    // From now on every subscription is answered with input events without pause until the
+    // subscriber hangs up (true), or with none (false).
+    void floodEvents(bool flood) { flooding_ = flood; }
 
     std::size_t heldAnswers() override {
         const std::lock_guard lock(mutex_);
@@ -126,6 +141,9 @@ private:
         const std::uint32_t type = swayTypeOf(request);
         if (type == kSwaySubscribe) {
             writeAll(connection, swayMessage(type, R"({"success": true})"));
+            if (flooding_) {
+                SocketPeer::writeUntilHungUp(connection, swayEventBurst(), stopping);
+            }
         } else if (type == kSwayGetInputs) {
             writeAll(connection, swayMessage(type, inputs()));
         } else if (type == kSwayRunCommand) {
@@ -141,6 +159,7 @@ private:
     std::size_t held_ = 0;
     // How many times the test released the answers held.
     std::size_t releases_ = 0;
+    std::atomic<bool> flooding_ = false;
     // Last: its threads end before the rest goes.
     SocketPeer peer_;
 };

@@ -17,7 +17,8 @@ namespace keyturn::platform::input_sources {
 // longer than kLongestCallMilliseconds, nor past the deadline of the switch it is part of
 // (SwitchBudget). A provider is made, called and destroyed on one thread, the chain's provider
 // thread unless it answers at once (see ProviderCandidate), and calls back
-// (switchInputSource's done, watchCurrentInputSource) on that thread.
+// (switchInputSource's done, watchCurrentInputSource) on that thread. One whose service stops
+// sending change notices for good says so there (serviceLost), and is made anew.
 using InputSourceProvider = InputSourceService;
 
 // The longest any provider may keep its thread waiting for its service, and the budget of one
@@ -47,7 +48,8 @@ struct ProviderCandidate {
     // when it is forced).
     std::function<std::unique_ptr<InputSourceProvider>()> make;
     // Optional: starts watching the service appear or leave; calls changed() on the main thread
-    // each time, so the chain can choose again. Without it the provider is never re-chosen.
+    // each time, so the chain can choose again. Without it the provider is re-chosen only when
+    // it says its service is lost.
     std::function<std::unique_ptr<PresenceWatch>(std::function<void()> changed)> watch;
     // Whether its provider never waits on the switch path (it waits only for the X server,
     // whose loss ends the program, and switches without waiting for the read-back): it is then

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/service_loss.h"
 #include "platform/linux/input_sources/common/source_text.h"
 #include "platform/linux/posix/environment.h"
 
@@ -67,6 +68,15 @@ ProviderChain::ProviderChain(std::vector<ProviderCandidate> candidates,
     submit([this] {
         forwardNoticesOfThisThread([this](Notice notice) {
             toMain([notice = std::move(notice)] { postNotice(notice); });
+        });
+        // Queued, as the provider that lost its service is still in its call; it is made anew
+        // only while it still serves.
+        handleServiceLossOfThisThread([this] {
+            submit([this, lost = served_.get()] {
+                if (served_.get() == lost) {
+                    choose();
+                }
+            });
         });
     });
     // Watched before the first choice, so a service that leaves or comes while it is made is

@@ -16,7 +16,8 @@ namespace keyturn::platform::input_sources {
 
 // The input-source service of the session: of the candidates, in their order, the first whose
 // service is present serves every request, or the one the user forced by name. It chooses once
-// when made and again whenever a watched service appears or leaves, and each choice is posted
+// when made and again whenever a watched service appears or leaves or the provider serving says
+// its service is lost, and each choice is posted
 // as the notice "log.inputSourcesChosen" with the provider's description and its sources.
 // With no provider every list and current source is none and every selection fails.
 //

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/linux/input_sources/hyprland/hyprland_devices.h"
+#include "platform/linux/input_sources/sockets/socket_presence.h"
 #include "platform/linux/posix/environment.h"
 
 namespace keyturn::platform::input_sources::hyprland {
@@ -112,17 +113,23 @@ HyprlandSockets socketsFor(const std::string& signature, const std::string& runt
 }
 
 HyprlandSockets socketsFromEnvironment() {
-    return socketsFor(posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE"),
-                      posix::environmentValue("XDG_RUNTIME_DIR"), "/tmp/hypr");
+    const std::string signature = posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE");
+    if (signature.empty()) {
+        return {};
+    }
+    return socketsFor(signature, posix::environmentValue("XDG_RUNTIME_DIR"), "/tmp/hypr");
 }
 
 ProviderCandidate hyprlandCandidate() {
     return {
         .name = "hyprland",
         .description = "Hyprland keyboard layouts",
-        .present = [] { return !posix::environmentValue("HYPRLAND_INSTANCE_SIGNATURE").empty(); },
+        .present = [] { return socketOfUser(socketsFromEnvironment().requests); },
         .make = [] { return std::make_unique<HyprlandKeyboardLayouts>(socketsFromEnvironment()); },
-        .watch = nullptr,
+        .watch =
+            [](std::function<void()> changed) {
+                return watchSocket(socketsFromEnvironment().requests, std::move(changed));
+            },
     };
 }
 

@@ -40,10 +40,11 @@ private:
 HyprlandSockets socketsFor(const std::string& signature, const std::string& runtimeDirectory,
                            const std::string& oldRoot);
 
-// The sockets of the instance HYPRLAND_INSTANCE_SIGNATURE names.
+// The sockets of the instance HYPRLAND_INSTANCE_SIGNATURE names; empty paths when it is unset.
 HyprlandSockets socketsFromEnvironment();
 
-// The candidate for the session's chain: chosen when HYPRLAND_INSTANCE_SIGNATURE is set.
+// The candidate for the session's chain: chosen while the request socket of the instance
+// HYPRLAND_INSTANCE_SIGNATURE names is the user's, and again when it comes, goes or is made anew.
 ProviderCandidate hyprlandCandidate();
 
 }  // namespace keyturn::platform::input_sources::hyprland

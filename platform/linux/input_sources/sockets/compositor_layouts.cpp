@@ -3,12 +3,17 @@
 #include <utility>
 
 #include "platform/api/notices.h"
+#include "platform/linux/input_sources/common/service_loss.h"
 #include "platform/linux/input_sources/sockets/socket_event_stream.h"
 
 namespace keyturn::platform::input_sources {
 
 CompositorLayouts::CompositorLayouts(std::string service, std::string prefix)
-    : service_(std::move(service)), prefix_(std::move(prefix)) {}
+    : service_(std::move(service)), prefix_(std::move(prefix)) {
+    lossPause_.setSingleShot(true);
+    lossPause_.setInterval(kPauseAfterStreamEnded);
+    QObject::connect(&lossPause_, &QTimer::timeout, &lossPause_, &serviceLost);
+}
 
 CompositorLayouts::~CompositorLayouts() = default;
 
@@ -38,6 +43,7 @@ void CompositorLayouts::watchEvents(const std::function<std::optional<UnixSocket
             reportFailure("events", why);
             forget();
             events_.reset();
+            lossPause_.start();
         });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,9 +31,13 @@ struct KeyboardLayouts {
 // silent compositor holds a switch no longer than that; a selection answered without the new state
 // (so a read follows it); failures said as "<service> <request>: <why>"; and an event stream that
 // drops the snapshot when it starts, when it ends (the compositor closed it, or it flooded and was
-// dropped, said in a failure line), and on the events that matter.
+// dropped, said in a failure line), and on the events that matter. An ended stream is told as the
+// service lost (serviceLost) kPauseAfterStreamEnded later, so that a compositor that floods or
+// hangs up on every new stream is met at most once a pause, never in a loop.
 class CompositorLayouts : public IndexedLayouts {
 public:
+    static constexpr std::chrono::milliseconds kPauseAfterStreamEnded{1000};
+
     ~CompositorLayouts() override;
 
 protected:
@@ -68,6 +74,8 @@ private:
     std::string service_;
     std::string prefix_;
     std::unique_ptr<SocketEventStream> events_;
+    // Runs from the end of a stream to serviceLost().
+    QTimer lossPause_;
     ThisTurnOnly<Deadline> turnDeadline_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/input_sources/sockets/socket_presence.h"
 #include "platform/linux/input_sources/sway/sway_inputs.h"
 #include "platform/linux/input_sources/sway/sway_ipc.h"
 #include "platform/linux/posix/environment.h"
@@ -66,9 +67,12 @@ ProviderCandidate swayCandidate() {
     return {
         .name = "sway",
         .description = "sway keyboard layouts",
-        .present = [] { return !socketFromEnvironment().empty(); },
+        .present = [] { return socketOfUser(socketFromEnvironment()); },
         .make = [] { return std::make_unique<SwayKeyboardLayouts>(socketFromEnvironment()); },
-        .watch = nullptr,
+        .watch =
+            [](std::function<void()> changed) {
+                return watchSocket(socketFromEnvironment(), std::move(changed));
+            },
     };
 }
 

@@ -25,7 +25,8 @@ private:
     std::string socketPath_;
 };
 
-// The candidate for the session's chain: chosen when SWAYSOCK names sway's socket.
+// The candidate for the session's chain: chosen while SWAYSOCK names a socket of the user's, and
+// again when that socket comes, goes or is made anew.
 ProviderCandidate swayCandidate();
 
 }  // namespace keyturn::platform::input_sources::sway
