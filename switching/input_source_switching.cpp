@@ -63,6 +63,7 @@ std::optional<platform::InputSource> nextTextInputSource(
     const std::optional<platform::InputSource>& current) {
     // Pointers, so that only the source chosen is copied.
     std::vector<const platform::InputSource*> candidates;
+    candidates.reserve(enabled.size());
     for (const platform::InputSource& source : enabled) {
         if (isTextInputSource(source)) {
             candidates.push_back(&source);
@@ -104,14 +105,20 @@ void requestInputSourceSwitch(std::function<std::string()> reason, const std::st
 }
 
 bool selectNextInputSource() {
-    // Set when the outcome comes before the service returns.
-    auto known = std::make_shared<std::optional<bool>>();
+    // Where an outcome that comes before the service returns is noted; set only during the
+    // call, so the outcome's block captures nothing and needs no room of its own.
+    static std::optional<bool>* answeredDuringCall = nullptr;
+    std::optional<bool> answered;
+    answeredDuringCall = &answered;
     platform::backend().inputSources->switchInputSource(
-        nextTextInputSource, [known](const platform::SwitchOutcome& outcome) {
+        nextTextInputSource, [](const platform::SwitchOutcome& outcome) {
             logSwitchOutcome(outcome);
-            *known = outcome.kind == platform::SwitchOutcome::Kind::selected;
+            if (answeredDuringCall != nullptr) {
+                *answeredDuringCall = outcome.kind == platform::SwitchOutcome::Kind::selected;
+            }
         });
-    return known->value_or(true);
+    answeredDuringCall = nullptr;
+    return answered.value_or(true);
 }
 
 bool isTextInputSource(const platform::InputSource& source) {

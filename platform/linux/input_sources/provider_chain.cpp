@@ -35,7 +35,7 @@ void postChoice(const ProviderCandidate& candidate, InputSourceProvider& provide
 std::unique_ptr<ServedProvider> serve(
     const ProviderCandidate& candidate,
     const std::optional<std::pair<std::string, std::string>>& combination,
-    ServedProvider::CurrentWatcher told) {
+    ServedProvider::CurrentWatcher told, bool tellsSelections) {
     std::unique_ptr<InputSourceProvider> provider = candidate.make();
     if (!provider) {
         return nullptr;
@@ -44,7 +44,7 @@ std::unique_ptr<ServedProvider> serve(
     if (combination) {
         provider->combinationChosen(combination->first, combination->second);
     }
-    return std::make_unique<ServedProvider>(std::move(provider), std::move(told));
+    return std::make_unique<ServedProvider>(std::move(provider), std::move(told), tellsSelections);
 }
 
 }  // namespace
@@ -173,9 +173,9 @@ void ProviderChain::choose() {
         return;
     }
     if (candidate != nullptr) {
-        served_ =
-            serve(*candidate, combination_,
-                  [this](const std::optional<InputSource>& current) { tellWatcher(current); });
+        served_ = serve(
+            *candidate, combination_,
+            [this](const std::optional<InputSource>& current) { tellWatcher(current); }, false);
     }
     if (!served_) {
         providerName_.clear();
@@ -204,12 +204,15 @@ void ProviderChain::tellWatcher(std::optional<InputSource> current) {
 }
 
 void ProviderChain::serveOnMain(const ProviderCandidate& candidate) {
-    mainServed_ =
-        serve(candidate, mainCombination_, [this](const std::optional<InputSource>& current) {
+    // Here the watcher hears of a selection straight after its outcome, with no hop.
+    mainServed_ = serve(
+        candidate, mainCombination_,
+        [this](const std::optional<InputSource>& current) {
             if (currentWatcher_) {
                 currentWatcher_(current);
             }
-        });
+        },
+        true);
     chosenName_ = mainServed_ ? candidate.name : "";
     tellMainCurrent();
 }
@@ -258,7 +261,8 @@ int ProviderChain::selectInputSource(const InputSource& source) {
         kSelectionFailed);
 }
 
-// The outcome and, after a selection, the watcher, in one call on the main thread.
+// The outcome of a switch on the provider thread and, after a selection, the watcher, in one
+// call on the main thread.
 void ProviderChain::switchEnded(const SwitchOutcome& outcome,
                                 const std::function<void(const SwitchOutcome&)>& done) {
     done(outcome);
@@ -270,10 +274,7 @@ void ProviderChain::switchEnded(const SwitchOutcome& outcome,
 void ProviderChain::switchInputSource(InputSourceChooser choose,
                                       std::function<void(const SwitchOutcome&)> done) {
     if (mainServed_) {
-        mainServed_->switchTo(std::move(choose),
-                              [this, done = std::move(done)](const SwitchOutcome& outcome) {
-                                  switchEnded(outcome, done);
-                              });
+        mainServed_->switchTo(std::move(choose), std::move(done));
         return;
     }
     submit([this, choose = std::move(choose), done = std::move(done)]() mutable {

@@ -5,8 +5,9 @@
 
 namespace keyturn::platform::input_sources {
 
-ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told)
-    : provider_(std::move(provider)), told_(std::move(told)) {
+ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told,
+                               bool tellsSelections)
+    : provider_(std::move(provider)), told_(std::move(told)), tellsSelections_(tellsSelections) {
     provider_->watchCurrentInputSource(
         [this](const std::optional<InputSource>& current) { currentChanged(current); });
 }
@@ -42,6 +43,9 @@ void ServedProvider::ended(const SwitchOutcome& outcome) {
         failedSelection_.reset();
     }
     done(outcome);
+    if (tellsSelections_ && outcome.kind == SwitchOutcome::Kind::selected) {
+        told_(outcome.source);
+    }
     startWaiting();
 }
 
