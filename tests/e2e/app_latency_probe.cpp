@@ -4,7 +4,10 @@
 // XTest press of Control_L to the XKB state notification of the group change on this probe's
 // own connection. Run it under a private Xvfb with several layouts:
 //
-//   tests/e2e/run_with_xvfb.sh build/tests/e2e/app_latency_probe [--diagnostics]
+//   tests/e2e/run_with_xvfb.sh build/tests/e2e/app_latency_probe [--diagnostics] [--no-note]
+//
+// --no-note turns off the note that names the new source after each switch, a window of its
+// own on the application's display.
 //
 // --diagnostics opens the Diagnostics window first, as a user does: the tray icon's menu (a
 // trayer on the display), About, then its Diagnostics button.
@@ -314,7 +317,26 @@ bool measureContenders(ChildProcess& app, const std::string& appDisplayName,
     return true;
 }
 
-int runProbe(bool withDiagnostics, bool keyAfterChord) {
+struct ProbeOptions {
+    bool withDiagnostics = false;
+    bool keyAfterChord = false;
+    bool withoutNote = false;
+};
+
+// The application's stored settings: the note off, when asked.
+void writeSettings(const std::string& home, bool withoutNote) {
+    if (!withoutNote) {
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(home) / "config/OrvaneKeyturn";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "defaults.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>SourceIndicatorEnabled</key><false/></dict></plist>\n";
+}
+
+int runProbe(const ProbeOptions& options) {
+    const bool withDiagnostics = options.withDiagnostics;
     TestScreen screen;
     // Other programs start servers on this machine too: a display number taken by another
     // server at the same moment gives one that does not answer; then again.
@@ -336,6 +358,7 @@ int runProbe(bool withDiagnostics, bool keyAfterChord) {
         return 1;
     }
     const std::string home = pattern;
+    writeSettings(home, options.withoutNote);
     std::unique_ptr<ChildProcess> trayHost;
     if (withDiagnostics && !(trayHost = startTrayHost(kLimit))) {
         std::cerr << "app_latency_probe: trayer did not start\n";
@@ -354,7 +377,7 @@ int runProbe(bool withDiagnostics, bool keyAfterChord) {
             std::cerr << "app_latency_probe: the Diagnostics window did not open\n";
             return 1;
         }
-        if (keyAfterChord) {
+        if (options.keyAfterChord) {
             measureKeyAfterChord(app, appDisplayName);
         } else if (!measureContenders(app, appDisplayName, second, withDiagnostics)) {
             return 1;
@@ -376,6 +399,12 @@ int main(int argc, char** argv) {
     }
     // A window that closes while the screen is searched (the menu) is no reason to stop.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const std::string option = argc > 1 ? argv[1] : "";
-    return keyturn::testing::runProbe(option == "--diagnostics", option == "--key-after-chord");
+    keyturn::testing::ProbeOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        options.withDiagnostics |= option == "--diagnostics";
+        options.keyAfterChord |= option == "--key-after-chord";
+        options.withoutNote |= option == "--no-note";
+    }
+    return keyturn::testing::runProbe(options);
 }
