@@ -109,28 +109,30 @@ void ProviderChain::submit(std::function<void()> work) {
         providerSide_.get(),
         [this, work = std::move(work)]() mutable {
             queue_.push_back(std::move(work));
-            scheduleNext();
+            runWhenFree();
         },
         Qt::QueuedConnection);
 }
 
 // One piece of work per turn of the loop: what a provider keeps for the rest of a turn (see
-// ThisTurnOnly) never outlives the switch that kept it.
-void ProviderChain::scheduleNext() {
-    if (runScheduled_ || queue_.empty()) {
+// ThisTurnOnly) never outlives the switch that kept it. Work that finds the loop free runs in
+// the turn that brought it, sparing a switch one wake of this thread; the next piece waits for
+// the turn's end, posted after everything the work posted, its drops included.
+void ProviderChain::runWhenFree() {
+    if (turnTaken_ || queue_.empty()) {
         return;
     }
-    runScheduled_ = true;
-    QMetaObject::invokeMethod(
-        providerSide_.get(), [this] { runNext(); }, Qt::QueuedConnection);
-}
-
-void ProviderChain::runNext() {
-    runScheduled_ = false;
+    turnTaken_ = true;
     const std::function<void()> work = std::move(queue_.front());
     queue_.pop_front();
     work();
-    scheduleNext();
+    QMetaObject::invokeMethod(
+        providerSide_.get(),
+        [this] {
+            turnTaken_ = false;
+            runWhenFree();
+        },
+        Qt::QueuedConnection);
 }
 
 template <typename Result>

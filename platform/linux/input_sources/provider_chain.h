@@ -66,8 +66,7 @@ private:
     // Tells the watcher the current source of the provider serving, wherever it lives.
     void tellCurrent();
     void tellWatcher(std::optional<InputSource> current);
-    void runNext();
-    void scheduleNext();
+    void runWhenFree();
 
     // On the main thread.
     void serveOnMain(const ProviderCandidate& candidate);
@@ -102,7 +101,8 @@ private:
     bool servedOnMain_ = false;
     std::optional<Combination> combination_;
     std::deque<std::function<void()>> queue_;
-    bool runScheduled_ = false;
+    // Whether a piece of work ran in this turn of the loop.
+    bool turnTaken_ = false;
 
     // Main thread only.
     std::string chosenName_;

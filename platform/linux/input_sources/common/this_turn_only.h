@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <optional>
 #include <utility>
 
@@ -17,8 +16,10 @@ public:
 
     // Keeps value for the rest of this turn, in place of one kept before.
     const T& keep(T value) {
+        // Posted, not timed: it runs before anything posted after it on this thread.
         if (!value_) {
-            QTimer::singleShot(0, &context_, [this] { value_.reset(); });
+            QMetaObject::invokeMethod(
+                &context_, [this] { value_.reset(); }, Qt::QueuedConnection);
         }
         value_ = std::move(value);
         return *value_;
