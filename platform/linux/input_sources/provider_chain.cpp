@@ -35,7 +35,7 @@ void postChoice(const ProviderCandidate& candidate, InputSourceProvider& provide
 std::unique_ptr<ServedProvider> serve(
     const ProviderCandidate& candidate,
     const std::optional<std::pair<std::string, std::string>>& combination,
-    ServedProvider::CurrentWatcher told, bool tellsSelections) {
+    ServedProvider::CurrentWatcher told) {
     std::unique_ptr<InputSourceProvider> provider = candidate.make();
     if (!provider) {
         return nullptr;
@@ -44,7 +44,7 @@ std::unique_ptr<ServedProvider> serve(
     if (combination) {
         provider->combinationChosen(combination->first, combination->second);
     }
-    return std::make_unique<ServedProvider>(std::move(provider), std::move(told), tellsSelections);
+    return std::make_unique<ServedProvider>(std::move(provider), std::move(told));
 }
 
 }  // namespace
@@ -175,9 +175,9 @@ void ProviderChain::choose() {
         return;
     }
     if (candidate != nullptr) {
-        served_ = serve(
-            *candidate, combination_,
-            [this](const std::optional<InputSource>& current) { tellWatcher(current); }, false);
+        served_ =
+            serve(*candidate, combination_,
+                  [this](const std::optional<InputSource>& current) { tellWatcher(current); });
     }
     if (!served_) {
         providerName_.clear();
@@ -198,32 +198,26 @@ void ProviderChain::tellCurrent() {
 }
 
 void ProviderChain::tellWatcher(std::optional<InputSource> current) {
-    toMain([this, current = std::move(current)] {
-        if (currentWatcher_) {
-            currentWatcher_(current);
-        }
-    });
+    toMain([this, current = std::move(current)] { tellWatcherHere(current); });
+}
+
+void ProviderChain::tellWatcherHere(const std::optional<InputSource>& current) {
+    if (currentWatcher_) {
+        currentWatcher_(current);
+    }
 }
 
 void ProviderChain::serveOnMain(const ProviderCandidate& candidate) {
-    // Here the watcher hears of a selection straight after its outcome, with no hop.
-    mainServed_ = serve(
-        candidate, mainCombination_,
-        [this](const std::optional<InputSource>& current) {
-            if (currentWatcher_) {
-                currentWatcher_(current);
-            }
-        },
-        true);
+    mainServed_ =
+        serve(candidate, mainCombination_,
+              [this](const std::optional<InputSource>& current) { tellWatcherHere(current); });
     chosenName_ = mainServed_ ? candidate.name : "";
     tellMainCurrent();
 }
 
 void ProviderChain::tellMainCurrent() {
-    if (currentWatcher_) {
-        currentWatcher_(mainServed_ ? mainServed_->provider().currentKeyboardInputSource()
-                                    : std::nullopt);
-    }
+    tellWatcherHere(mainServed_ ? mainServed_->provider().currentKeyboardInputSource()
+                                : std::nullopt);
 }
 
 // The work queued before decides where the provider serving lives, so it is waited for first;
@@ -263,16 +257,6 @@ int ProviderChain::selectInputSource(const InputSource& source) {
         kSelectionFailed);
 }
 
-// The outcome of a switch on the provider thread and, after a selection, the watcher, in one
-// call on the main thread.
-void ProviderChain::switchEnded(const SwitchOutcome& outcome,
-                                const std::function<void(const SwitchOutcome&)>& done) {
-    done(outcome);
-    if (outcome.kind == SwitchOutcome::Kind::selected && currentWatcher_) {
-        currentWatcher_(outcome.source);
-    }
-}
-
 void ProviderChain::switchInputSource(InputSourceChooser choose,
                                       std::function<void(const SwitchOutcome&)> done) {
     if (mainServed_) {
@@ -281,7 +265,7 @@ void ProviderChain::switchInputSource(InputSourceChooser choose,
     }
     submit([this, choose = std::move(choose), done = std::move(done)]() mutable {
         auto endOnMain = [this, done](const SwitchOutcome& outcome) {
-            toMain([this, done, outcome] { switchEnded(outcome, done); });
+            toMain([done, outcome] { done(outcome); });
         };
         if (!served_) {
             endOnMain({SwitchOutcome::Kind::unavailable, std::nullopt, 0});

@@ -71,8 +71,7 @@ private:
     // On the main thread.
     void serveOnMain(const ProviderCandidate& candidate);
     void tellMainCurrent();
-    void switchEnded(const SwitchOutcome& outcome,
-                     const std::function<void(const SwitchOutcome&)>& done);
+    void tellWatcherHere(const std::optional<InputSource>& current);
     // The answer of the provider serving, asked where it lives; none without one.
     template <typename Result>
     Result ask(const std::function<Result(InputSourceProvider&)>& question, Result none);

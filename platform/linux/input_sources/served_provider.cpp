@@ -5,9 +5,8 @@
 
 namespace keyturn::platform::input_sources {
 
-ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told,
-                               bool tellsSelections)
-    : provider_(std::move(provider)), told_(std::move(told)), tellsSelections_(tellsSelections) {
+ServedProvider::ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told)
+    : provider_(std::move(provider)), told_(std::move(told)) {
     provider_->watchCurrentInputSource(
         [this](const std::optional<InputSource>& current) { currentChanged(current); });
 }
@@ -43,7 +42,7 @@ void ServedProvider::ended(const SwitchOutcome& outcome) {
         failedSelection_.reset();
     }
     done(outcome);
-    if (tellsSelections_ && outcome.kind == SwitchOutcome::Kind::selected) {
+    if (outcome.kind == SwitchOutcome::Kind::selected) {
         told_(outcome.source);
     }
     startWaiting();

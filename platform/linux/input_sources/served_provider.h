@@ -14,15 +14,13 @@ namespace keyturn::platform::input_sources {
 // within one SwitchBudget and from the source current when it starts, though the provider may
 // end a switch later than it began it. A selection reported failed that shows later as the
 // current source is said ("log.inputSourceSelectedLate"). Every current source the provider
-// tells of goes on to told, and with tellsSelections so does each source a switch selected,
-// after the switch's done.
+// tells of goes on to told, and so does each source a switch selected, after the switch's done.
 class ServedProvider {
 public:
     using CurrentWatcher = std::function<void(const std::optional<InputSource>&)>;
     using SwitchDone = std::function<void(const SwitchOutcome&)>;
 
-    ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told,
-                   bool tellsSelections);
+    ServedProvider(std::unique_ptr<InputSourceProvider> provider, CurrentWatcher told);
     ServedProvider(const ServedProvider&) = delete;
     ServedProvider& operator=(const ServedProvider&) = delete;
 
@@ -43,7 +41,6 @@ private:
     // First, so that it goes last, with the switch it may hold.
     std::unique_ptr<InputSourceProvider> provider_;
     CurrentWatcher told_;
-    bool tellsSelections_;
     std::deque<Request> waiting_;
     // The done of the switch running; empty between switches.
     SwitchDone running_;

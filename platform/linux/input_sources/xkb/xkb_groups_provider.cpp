@@ -178,28 +178,27 @@ std::optional<InputSource> XkbGroupsProvider::currentKeyboardInputSource() {
     return (*sources)[lockedGroup_ % sources->size()];
 }
 
-XkbGroupsProvider::Lock XkbGroupsProvider::sendLock(const InputSource& source) {
+std::optional<int> XkbGroupsProvider::sendLock(const InputSource& source) {
     const auto& sources = currentGroups();
     if (!sources || source.handle >= sources->size()) {
-        return Lock::failed;
+        return kSelectionFailed;
     }
     const auto target = static_cast<unsigned>(source.handle);
     if (target == lockedGroup_) {
-        return Lock::alreadyLocked;
+        return 0;
     }
     if (!XkbLockGroup(display_.get(), XkbUseCoreKbd, target)) {
-        return Lock::failed;
+        return kSelectionFailed;
     }
     XFlush(display_.get());
     lockCheck_.emplace(target, callDeadline());
     takeQueuedEvents();
-    return Lock::sent;
+    return std::nullopt;
 }
 
 int XkbGroupsProvider::selectInputSource(const InputSource& source) {
-    const Lock lock = sendLock(source);
-    if (lock != Lock::sent) {
-        return lock == Lock::alreadyLocked ? 0 : kSelectionFailed;
+    if (const std::optional<int> status = sendLock(source)) {
+        return *status;
     }
     std::optional<bool> took;
     while (!(took = lockCheck_->took(Clock::now()))) {
@@ -220,10 +219,8 @@ void XkbGroupsProvider::switchInputSource(InputSourceChooser choose,
         return;
     }
     InputSource& source = std::get<InputSource>(chosen);
-    const Lock lock = sendLock(source);
-    if (lock != Lock::sent) {
-        done(selectionOutcome(std::move(source),
-                              lock == Lock::alreadyLocked ? 0 : kSelectionFailed));
+    if (const std::optional<int> status = sendLock(source)) {
+        done(selectionOutcome(std::move(source), *status));
         return;
     }
     pending_.emplace(PendingSwitch{std::move(source), std::move(done)});

@@ -62,10 +62,10 @@ private:
     // Waits until the deadline for events; false when none came.
     bool takeEventsUntil(std::chrono::steady_clock::time_point deadline);
     void takeEvent(const _XEvent& event);
-    enum class Lock { failed, alreadyLocked, sent };
-    // Sends the lock of the source's group and starts checking it: failed when the group does
-    // not exist or the lock could not be sent; nothing is sent when the group is locked already.
-    Lock sendLock(const InputSource& source);
+    // Sends the lock of the source's group and starts checking it. The selection's status when
+    // it is known at once: 0 when the group is locked already (nothing is sent),
+    // kSelectionFailed when the group does not exist or the lock could not be sent.
+    std::optional<int> sendLock(const InputSource& source);
     // Ends the pending switch once its check is decided, else sets the timer for when it can be.
     void decidePendingSwitch();
 
