@@ -40,10 +40,6 @@ constexpr auto kLimit = 10000ms;
 constexpr unsigned kShiftR = 62;
 constexpr unsigned kControlL = 37;
 
-std::string startedLine() {
-    return english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
-}
-
 class AppE2eTest : public ::testing::Test {
 protected:
     AppE2eTest() {
@@ -85,7 +81,7 @@ protected:
     // Starts the app and waits for its last start-up line.
     ChildProcess& startAppAndWait() {
         auto& app = startApp();
-        EXPECT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        EXPECT_TRUE(app.waitForLine(englishStartedLine(), kLimit)) << app.errorOutput();
         return app;
     }
 
@@ -131,7 +127,7 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
         SCOPED_TRACE(c.user);
         auto& app = startApp(c.user, c.withDisplay, c.changes);
 
-        ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        ASSERT_TRUE(app.waitForLine(englishStartedLine(), kLimit)) << app.errorOutput();
         // The input sources are chosen on a thread of their own, once the loop runs.
         for (const std::string& line : c.chosen) {
             ASSERT_TRUE(app.waitForLine(line, kLimit)) << app.errorOutput();
@@ -154,7 +150,7 @@ TEST_F(AppE2eTest, WritesItsStartUpLinesInOrderAndRunsOnWithOrWithoutAnXDisplay)
                                           english("log.inputMonitoringHint"),
                                           english("log.launchAtLoginEnabled")};
         expected.insert(expected.end(), monitorLines.begin(), monitorLines.end());
-        expected.insert(expected.end(), {english(c.tapKey), startedLine()});
+        expected.insert(expected.end(), {english(c.tapKey), englishStartedLine()});
         expected.insert(expected.end(), c.chosen.begin(), c.chosen.end());
         EXPECT_EQ(lines, expected);
         EXPECT_FALSE(app.waitForExit(500ms)) << "it serves its event loop";
@@ -328,7 +324,7 @@ TEST_F(AppE2eTest, StartsWhateverLiesWhereItsSettingsFileShouldBe) {
             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
         }
         auto& app = startApp(c.user);
-        EXPECT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+        EXPECT_TRUE(app.waitForLine(englishStartedLine(), kLimit)) << app.errorOutput();
         EXPECT_FALSE(app.waitForExit(200ms));
         EXPECT_EQ(std::filesystem::status(file).type(), c.content
                                                             ? std::filesystem::file_type::regular
@@ -389,7 +385,7 @@ TEST_F(AppE2eTest, KeepsSwitchingWhileNobodyReadsItsOutput) {
         }
         return text.find(wanted) != std::string::npos;
     };
-    ASSERT_TRUE(readFor(startedLine()));
+    ASSERT_TRUE(readFor(englishStartedLine()));
 
     // About 300 bytes of state line for each change: several times what the pipe and the
     // program's buffer hold together.
@@ -482,7 +478,7 @@ TEST_F(AppE2eTest, ALostXServerEndsWithItsLineAndStatusOne) {
     ASSERT_TRUE(number) << server.errorOutput();
     const std::string display = ":" + *number;
     auto& app = startApp("lost-server", true, {{"DISPLAY", display}});
-    ASSERT_TRUE(app.waitForLine(startedLine(), kLimit)) << app.errorOutput();
+    ASSERT_TRUE(app.waitForLine(englishStartedLine(), kLimit)) << app.errorOutput();
 
     server.terminate();
 

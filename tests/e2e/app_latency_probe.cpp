@@ -367,9 +367,7 @@ int runProbe(const ProbeOptions& options) {
     int status = 0;
     {
         ChildProcess app(kApp, appUserEnvironment(home, appDisplayName));
-        const std::string started =
-            english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
-        if (!app.waitForLine(started, kLimit)) {
+        if (!app.waitForLine(englishStartedLine(), kLimit)) {
             std::cerr << "app_latency_probe: the application did not start\n" << app.errorOutput();
             return 1;
         }

@@ -20,4 +20,8 @@ std::string english(const std::string& key, const std::vector<std::string>& argu
     return found == table.end() ? key : applyArguments(found->second, arguments);
 }
 
+std::string englishStartedLine() {
+    return english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
+}
+
 }  // namespace keyturn::testing

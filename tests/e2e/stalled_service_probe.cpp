@@ -37,10 +37,6 @@ EnvironmentChanges appEnvironment(const std::optional<std::string>& forced) {
     return {{"LANG", "en_US.UTF-8"}, {"KEYTURN_INPUT_SOURCES", forced}};
 }
 
-std::string startedLine() {
-    return english("log.appStarted", {english("shift.any") + " + " + english("key2.control.any")});
-}
-
 // Times kStarts starts of the application with the daemon stopped, from its start to its
 // "started" line. Each time the daemon goes on before the application is ended, so that its
 // end waits for nothing the daemon owes.
@@ -50,7 +46,7 @@ Samples timeStarts(Daemon& daemon, const std::optional<std::string>& forced) {
     for (int i = 0; i < kStarts; ++i) {
         daemon.pause();
         ChildProcess app(kApp, appEnvironment(forced));
-        const auto started = lineContaining(app, 0, startedLine(), kLimit);
+        const auto started = lineContaining(app, 0, englishStartedLine(), kLimit);
         if (started) {
             samples.microseconds.push_back(
                 std::chrono::duration<double, std::micro>(*started - app.startedAt()).count());

@@ -3,8 +3,7 @@
 // combination says so.
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "capture_backend.h"
 #include "engine/engine_state.h"
 #include "engine/event_capture.h"
+#include "linux/serve_event_loop.h"
 #include "platform/linux/x11/xinput_event_tap.h"
 #include "support/log.h"
 #include "support/strings_table.h"
@@ -32,6 +32,7 @@ constexpr unsigned kAltR = 108;
 constexpr unsigned kSuperL = 133;
 constexpr unsigned kLetterT = 28;
 
+constexpr auto kLimit = std::chrono::seconds(5);
 constexpr const char* kThreeLayouts = "-layout us,de,fr";
 constexpr const char* kSwitchedPrefix = "switched ";
 
@@ -181,22 +182,11 @@ protected:
             }
             expected += deliveries(step);
         }
-        serveLoopUntil([&] { return taps.delivered >= expected && groups.pending == 0; });
+        serveEventLoopUntil([&] { return taps.delivered >= expected && groups.pending == 0; },
+                            kLimit);
         ASSERT_EQ(taps.delivered, expected) << "the tap did not deliver every key";
         ASSERT_EQ(groups.pending, 0) << "a switch did not end";
         QCoreApplication::processEvents();
-    }
-
-    // Runs the event loop until the condition holds, or for at most five seconds.
-    static void serveLoopUntil(const std::function<bool()>& condition) {
-        bool gaveUp = false;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, [&] { gaveUp = true; });
-        deadline.start(5000);
-        while (!condition() && !gaveUp) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
     }
 
     // The identifiers of the sources selected since the last call.
@@ -347,7 +337,7 @@ TEST_F(SwitchingEndToEndTest, AGroupSwitchReturnsBeforeItsReadBackWhichEndsOnThe
                              [&](const platform::SwitchOutcome& ended) { outcome = ended; });
 
     EXPECT_FALSE(outcome.has_value()) << "the switch waited for its read-back";
-    serveLoopUntil([&] { return outcome.has_value(); });
+    serveEventLoopUntil([&] { return outcome.has_value(); }, kLimit);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->kind, platform::SwitchOutcome::Kind::selected);
     EXPECT_EQ(outcome->source->identifier, "xkb:de");
